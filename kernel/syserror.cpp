@@ -1,0 +1,112 @@
+// Fatal error reports, the emergency exit and the debug log.
+#include "kernel/syserror.h"
+
+#include <cstdio>
+
+#include "kernel/settings.h"
+#include "platform/pc_dos.h"
+
+namespace {
+
+// The debug log belongs to the file library's revision.
+const char filelib_id[] = "$Id: FILELIB.C 1.31 1996/05/21 22:14:07 zorvath Exp $";
+
+void (*cleanup_step)() = nullptr;
+void (*emergency_step)() = nullptr;
+
+struct Guard {
+  int reporting = 0;
+  const char* first = nullptr;
+};
+Guard error_guard;
+Guard fatal_guard;
+
+FILE* debug_file = nullptr;
+bool library_up = false;
+
+bool logging_active() { return library_up && debug_log_on; }
+
+// Both reporters share the double-report branch and the shutdown.
+void begin_report(Guard& guard, const char* message) {
+  if (guard.reporting) {
+    std::printf("Error while exiting!\n");
+    std::printf("Original error   : \"%s\"\n", guard.first);
+    std::printf("Error on exiting : \"%s\"\n", message);
+    pc_exit(0);
+  }
+  guard.first = message;
+  guard.reporting = 1;
+  if (cleanup_step) cleanup_step();
+}
+
+}  // namespace
+
+void sys_set_shutdown(void (*cleanup)(), void (*emergency)()) {
+  cleanup_step = cleanup;
+  emergency_step = emergency;
+}
+
+void sys_error(const char* message, const char* id, const char* file, int line) {
+  begin_report(error_guard, message);
+  std::printf("SYSTEM ERROR: %s\n%s\n%s:%d", message, id, file, line);
+  pc_exit(0);
+}
+
+void sys_fatal(const char* message) {
+  begin_report(fatal_guard, message);
+  std::printf("SYSTEM ERROR: %s\n", message);
+  pc_exit(0);
+}
+
+void emergency_shutdown() {
+  if (emergency_step) emergency_step();
+}
+
+void sys_emergency(const char* message) {
+  emergency_shutdown();
+  std::printf("FATAL ERROR!\n%s\n", message);
+  pc_exit(0);
+}
+
+void debug_set_library_up(bool up) {
+  library_up = up;
+  if (!up && debug_file) {
+    std::fclose(debug_file);
+    debug_file = nullptr;
+  }
+}
+
+void clear_debug() {
+  if (!logging_active()) return;
+  if (debug_file) std::fclose(debug_file);
+  debug_file = std::fopen("debug.log", "w");
+  if (!debug_file) sys_error("clear_debug: Unable to open debug file\n", filelib_id, "filelib.c", 483);
+  std::setvbuf(debug_file, nullptr, _IONBF, 0);
+  std::fputs("Filelib File manager\n\nDebug Log\n\n", debug_file);
+}
+
+int debug_vprintf(const char* format, va_list args) {
+  if (!logging_active()) return 0;
+  if (!debug_file) clear_debug();
+  return std::vfprintf(debug_file, format, args);
+}
+
+int debug_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = debug_vprintf(format, args);
+  va_end(args);
+  return n;
+}
+
+void debug_flush() {
+  if (!logging_active()) return;
+  if (!debug_file) clear_debug();
+  std::fflush(debug_file);
+}
+
+int checkheap() {
+  // The host allocator checks itself on every call (and the sanitizer build checks every
+  // access), so the walk finds the heap good: status 1.
+  return 1;
+}

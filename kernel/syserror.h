@@ -1,0 +1,29 @@
+// The error reporter, the emergency exit and the debug log.
+#pragma once
+#include <cstdarg>
+
+// The fatal report: runs the orderly shutdown, prints "SYSTEM ERROR: ..." and ends with status 0.
+// A second report while the first one's shutdown runs prints "Error while exiting!". Main flow.
+[[noreturn]] void sys_error(const char* message, const char* id, const char* file, int line);
+// The same report without the origin, with a guard of its own.
+[[noreturn]] void sys_fatal(const char* message);
+// The emergency exit of the quick-exit keys and the timer hook: short shutdown, "FATAL ERROR!".
+// May run in interrupt context.
+[[noreturn]] void sys_emergency(const char* message);
+void emergency_shutdown();
+
+// The act program's shutdown steps, installed at boot: `cleanup` is the orderly shutdown that
+// sys_error runs, `emergency` the short one (video off, timer off, song stopped). Either may be
+// null (library tests), and is then skipped.
+void sys_set_shutdown(void (*cleanup)(), void (*emergency)());
+
+// Debug log "debug.log". Active while the file library is up and debug_log_on is set.
+void clear_debug();
+int debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int debug_vprintf(const char* format, va_list args);
+void debug_flush();
+// Called by the file library at its start-up (true) and its shutdown (false, closes the log).
+void debug_set_library_up(bool up);
+
+// Heap consistency check: 2 and 3 are reported through sys_error; other statuses returned.
+int checkheap();

@@ -1,0 +1,25 @@
+// DOS services: process start and exit, console input, program execution, directory search.
+#pragma once
+#include <string>
+#include <vector>
+
+// Exit status of an act whose window the viewer closed: the launcher then starts nothing more.
+inline constexpr int PC_EXIT_WINDOW_CLOSED = 130;
+
+// Start the platform: pick the backend (KIV_VIDEO), read the settings from the environment.
+// Every act program calls it first. Main flow.
+void pc_start(int argc, char** argv);
+
+// End the process with `status`: flushes standard output, finishes the recording (frames.log,
+// audio.wav, the video pipe) and leaves. Any context; does not return.
+[[noreturn]] void pc_exit(int status);
+
+// Direct console input (int 21h, 07h): one character, no echo, no Enter; -1 at end of input.
+int pc_console_getch();
+
+// Run `program` (looked up in the current directory, then along PATH) with the single
+// argument `arg`, wait for it, return its exit status, or -1 if it cannot be started.
+int pc_exec_wait(const std::string& program, const std::string& arg);
+
+// Directory search with a DOS wildcard ("*.ZAN"), names as found, sorted.
+std::vector<std::string> pc_find_files(const std::string& dir, const std::string& wildcard);
