@@ -1,0 +1,37 @@
+// Archive writer and whole-archive reader (FIB2 and IGL1), for the archive tool and the data tools.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ArchiveMember {
+  std::string name;            // FIB2: "dir/name", at most 64 bytes; IGL1: an 8.3 name
+  std::vector<uint8_t> data;
+};
+
+// Writes `members` as one FIB2 archive packed with `codec` ("NONE", "HUFF" or "LZW1"). Members
+// are laid end to end in the given order. false with a message in *error on a bad name, an
+// unknown codec, a size past 32 bits or a write failure.
+bool archive_write_fib2(const std::string& out_path, const std::vector<ArchiveMember>& members,
+                        const char* codec, std::string* error);
+// Writes `members` as one IGL1 archive (stored as they are). Names must be 8.3 (at most 8
+// characters, a dot and at most 3), no path.
+bool archive_write_igl1(const std::string& out_path, const std::vector<ArchiveMember>& members,
+                        std::string* error);
+
+// The name rules of the two writers: empty when `name` may be stored, else why not.
+std::string archive_fib2_name_problem(const std::string& name);
+std::string archive_igl1_name_problem(const std::string& name);
+
+// A whole archive read back: its format, codec id and members with their bytes.
+struct ArchiveContents {
+  std::string format;  // "FIB2" or "IGL1"
+  std::string codec;   // FIB2 codec id; "NONE" for IGL1
+  std::vector<ArchiveMember> members;
+};
+// Reads an archive file in either format. A damaged directory gives false and a message; a
+// damaged packed stream ends the process with the codec's status (3, 4 or 5).
+bool archive_read(const std::string& path, ArchiveContents* contents, std::string* error);
+// The same from bytes in memory.
+bool archive_read_bytes(const uint8_t* data, size_t size, ArchiveContents* contents,
+                        std::string* error);
