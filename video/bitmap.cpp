@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/filelib.h"
 #include "kernel/syserror.h"
 #include "video/driver.h"
 
@@ -72,5 +73,16 @@ void drawSprite(int x, int y, const Sprite* sprite) {
     }
     dest += FRAME_W - w;
     source += skip;
+  }
+}
+void pictureLoad(const char* name, uint8_t* palette, uint8_t* pixels) {
+  const int handle = file_open(name);
+  const int gotPalette = file_read(handle, palette, PIC_PALETTE_BYTES);
+  const int gotPixels = file_read(handle, pixels, PIC_PIXEL_BYTES);
+  file_close(handle);
+  if (gotPalette != int(PIC_PALETTE_BYTES) || gotPixels != int(PIC_PIXEL_BYTES)) {
+    static char message[128];
+    std::snprintf(message, sizeof message, "pictureLoad: \"%s\" is not a 320x200 picture.", name);
+    sys_error(message, rcsid, "bitmap.c", __LINE__);
   }
 }
