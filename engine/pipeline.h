@@ -1,0 +1,70 @@
+// The render pipeline: transform, view-volume rejection, culling, lighting, sorting and drawing.
+#pragma once
+#include <cstdint>
+#include "engine/camera.h"
+#include "engine/object.h"
+
+// Draws one visible face whose corners hold this frame's screen positions and shades.
+using FaceDrawFn = void (*)(Face* face);
+
+// Where the two engine builds differ in the pipeline; the kiv1 record is the default.
+struct RenderProfile {
+  const char* name;
+  float nearLimit;  // camera z at or below it is rejected
+  float farLimit;   // camera z at or above it is rejected
+  // kiv1 lights flat and gouraud faces from a world-space light while culling; kiv2 gives every
+  // accepted vertex a shade from its camera-space normal during the transform and shades flat
+  // faces while drawing.
+  bool shadeFromViewNormal;
+  // kiv2 objects carry a face mode: 1 skips the back-face test, 3 adds no faces.
+  bool objectFaceModes;
+  // kiv1 sorts on the sum of the deepest and the nearest corner's depth, kiv2 on the deepest.
+  bool keyAddsNearest;
+  // The draw operation of each shading type; types outside the table, or with a null entry,
+  // are not drawn.
+  const FaceDrawFn* drawTable;
+  int32_t drawTableSize;
+};
+extern const RenderProfile kiv1Render;
+extern const RenderProfile kiv2Render;
+
+// View constants shared by both builds.
+inline constexpr float PROJECTION_SCALE = 500.0f;
+inline constexpr float SCREEN_CENTRE_X = 160.0f;
+inline constexpr float SCREEN_CENTRE_Y = 100.0f;
+
+struct Pipeline {
+  Camera* camera;
+  int32_t capacity;       // entries in each list below
+  int32_t facesSeen;      // faces offered by the objects added since the last clearing
+  Face** unculledFace;    // allocated with the others, not filled
+  Face** visibleFace;     // the faces to draw this frame
+  int32_t visibleCount;
+  int32_t* indexList1;    // after sorting: the drawing order, nearest first
+  int32_t* indexList2;
+  uint32_t* MaxZ;         // sort keys, one per visible face
+  uint32_t* MinZ;         // allocated with the others, not filled
+  int32_t clearPending;   // 1: the lists are emptied before the next object is added
+  const RenderProfile* profile;
+  int32_t facesDropped;   // visible faces that did not fit since the last clearing
+};
+
+Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile = kiv1Render);
+void freePipeline(Pipeline* pipeline);
+void pipelineReset(Pipeline* pipeline);
+void pipelineSetCamera(Pipeline* pipeline, Camera* camera);
+// Transforms the object's vertices and appends its visible faces, lit, to the visible list;
+// faces beyond the capacity are dropped.
+void pipelineAddObject(Object* object, Pipeline* pipeline);
+// Orders the visible faces by depth (a stable radix sort of 32-bit keys) into indexList1.
+void pipelineSort(Pipeline* pipeline);
+// Draws the sorted faces into drawTarget, farthest first.
+void pipelineDraw(Pipeline* pipeline);
+// One frame: the geometry work when the camera or any object changed, then the drawing; an
+// unchanged frame redraws the previous one's faces as they are.
+void pipelineRender(Object* const* objects, int32_t count, Pipeline* pipeline);
+
+// Lighting of the kiv1 build: the colour index of a unit normal for the light in camera space.
+int32_t pipelineShade(const Vector* normal, const Vector* light);
+// Lighting of the kiv2 build: 86 + 40 h - 30 h^8 for the normal's camera-space z.
+int32_t pipelineViewShade(float h);
