@@ -38,6 +38,11 @@ int32_t truncToInt(float value);
 void initTrigTables();
 // Brings any angle into 0..360 (360 itself stays) for a table lookup.
 int32_t reduceAngle(int32_t degrees);
+// Any angle into 0..359 (the kiv2 build's rule for the angles it keeps).
+int32_t wrapDegrees(int32_t degrees);
+// One wrap each way (add 360 below 0, subtract 360 above 359) and truncation: how cameraRebuild
+// and objectRebuild bring a float angle back to whole degrees.
+int32_t rebuildAngle(float degrees);
 float sinDeg(int32_t degrees);
 float cosDeg(int32_t degrees);
 float sinRad(float radians);
