@@ -2,4 +2,4 @@
 #pragma once
 #include "engine/object.h"
 
-Object* Load3dsFile(const char* name);
+Object* Load3dsFile(const char* name, const FileOps& files = fib2_file_ops);

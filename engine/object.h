@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "engine/vector.h"
+#include "files/filelib.h"
+#include "files/igl1lib.h"
 
 struct Vertex {
   Vector position;    // object coordinates; the loaders centre the mesh on the vertex mean
@@ -74,17 +76,35 @@ void objectLinkCorners(Object* object);
 void objectFinishLoad(Object* object, const char* fileName, const EngineProfile& profile);
 
 // ZOB: the native mesh file, read and written.
-Object* objectLoad(const char* name);
+Object* objectLoad(const char* name, const FileOps& files = fib2_file_ops);
 // Writes "./name" and registers it with the file library.
 void objectSave(Object* object, const char* name);
 // BIN, the older binary mesh, as the kiv1 build reads it: indexes reversed, shading renumbered.
-Object* objectLoadOldBinary(const char* name);
+Object* objectLoadOldBinary(const char* name, const FileOps& files = fib2_file_ops);
 // BIN as the kiv2 build reads it: shading kept; mode 0 keeps the file's index order, mode 1 reads
 // three indexes per face and stores them as (first, third, second).
-Object* objectLoadBinary(const char* name, int32_t mode);
+Object* objectLoadBinary(const char* name, int32_t mode, const FileOps& files = igl1_file_ops);
 // The kiv2 BIN writer: coordinates truncated to integers, indexes in stored order.
 void objectSaveBinary(Object* object, const char* name);
 
 // Picks the loader by the text after the last "." ("ASC", "BIN", "ZOB", case-sensitive); any
 // other extension or none is fatal.
-Object* objectLoadByExtension(const char* name);
+Object* objectLoadByExtension(const char* name, const FileOps& files = fib2_file_ops);
+
+// A whole file in memory, as the loaders read binary files in one read and parse from the buffer.
+// Every read is bounds-checked: reading past the end is fatal with "<what>: \"<name>\" is truncated".
+struct FileBuffer {
+  uint8_t* data;
+  uint32_t length;
+  uint32_t position;
+  const char* name;
+  const char* what;  // the reader's name for messages
+};
+void fileBufferLoad(FileBuffer* buffer, const char* name, const char* what, const FileOps& files);
+void fileBufferFree(FileBuffer* buffer);
+uint32_t fileBufferLeft(const FileBuffer* buffer);
+void fileBufferBytes(FileBuffer* buffer, void* destination, uint32_t count);
+int32_t fileBufferInt(FileBuffer* buffer);
+float fileBufferFloat(FileBuffer* buffer);
+// Fatal report with the reader's name, the file name and a detail ("%s: \"%s\" %s").
+[[noreturn]] void fileBufferFail(const FileBuffer* buffer, const char* detail);
