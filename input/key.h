@@ -1,5 +1,6 @@
 // The keyboard interrupt handler: key-state table, last key, modifier bits, quick-exit keys.
 #pragma once
+#include <array>
 #include <cstdint>
 
 // Set-1 scan codes the kernel and the effects name.
@@ -49,8 +50,8 @@ inline constexpr const char* KEY_CAD_MESSAGE =
     "[CTRL-ALT-DEL] pressed\a\n\rEmergency exit.\n\r\n\rNormal exit routines by-passed.\n\r\n\r";
 
 // UK layout character tables indexed by scan code (code page 437 for the pound and not signs).
-extern const uint8_t key_unshifted[128];
-extern const uint8_t key_shifted[128];
+extern const std::array<uint8_t, 128> key_unshifted;
+extern const std::array<uint8_t, 128> key_shifted;
 
 // Written by the IRQ 1 handler (which runs on the main thread's event pump or synchronously),
 // read by the fetch with interrupts disabled.

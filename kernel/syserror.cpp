@@ -14,9 +14,11 @@ const char filelib_id[] = "$Id: FILELIB.C 1.31 1996/05/21 22:14:07 zorvath Exp $
 void (*cleanup_step)() = nullptr;
 void (*emergency_step)() = nullptr;
 
+// The first message is kept as a copy: reporters build their messages in static buffers, and
+// the error raised inside the shutdown would otherwise overwrite the text it is reported with.
 struct Guard {
   int reporting = 0;
-  const char* first = nullptr;
+  char first[512] = {};
 };
 Guard error_guard;
 Guard fatal_guard;
@@ -34,7 +36,7 @@ void begin_report(Guard& guard, const char* message) {
     std::printf("Error on exiting : \"%s\"\n", message);
     pc_exit(0);
   }
-  guard.first = message;
+  std::snprintf(guard.first, sizeof guard.first, "%s", message);
   guard.reporting = 1;
   if (cleanup_step) cleanup_step();
 }

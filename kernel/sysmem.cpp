@@ -152,6 +152,12 @@ void mem_file_table() {
 }
 
 int memBlockAlloc(void** out, int size) {
+  // A request that no pool block can hold would be carved past the block's end.
+  if (size < 0 || size > MEM_POOL_BLOCK) {
+    static char message[96];
+    std::snprintf(message, sizeof message, "memBlockAlloc: cannot take %d bytes from the pool", size);
+    sys_error(message, rcsid, "sysmem.c", __LINE__);
+  }
   if (pool_used + size > MEM_POOL_BLOCK) {
     pool_taken += MEM_POOL_BLOCK;
     if (pool_blocks > 0) pool_wasted += MEM_POOL_BLOCK - pool_used;
