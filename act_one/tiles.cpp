@@ -1,0 +1,133 @@
+// The picture-tile and logo-tile effects: a picture cut into 4x4 tiles that ripple, pump and burst.
+#include "act_one/tiles.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "act_one/pictures.h"
+#include "act_one/sync.h"
+#include "video/bitmap.h"
+#include "video/driver.h"
+#include "video/palette.h"
+
+static const char rcsid[] = "$Id: TILES.C 1.3 1996/05/19 02:41:57 zorvath Exp $";
+
+Tile tileTable[TILE_COUNT];
+int32_t tileCos[TILE_COS_ENTRIES];
+int32_t tilePhase;
+
+static int32_t rippleDepth(int32_t cosK, int32_t) { return cosK / 10 + 1024; }
+static int32_t pumpDepth(int32_t cosK, int32_t) { return cosK * 4 + 5120; }
+// Product first, then the truncating division: far tiles swing less, near ones burst out.
+static int32_t burstDepth(int32_t cosK, int32_t dist) {
+  return cosK * (1500 - dist) / 150 + 10240;
+}
+
+const TileRule tileRipple = {.depth = rippleDepth, .distScale = 16};
+const TileRule tilePump = {.depth = pumpDepth, .distScale = 1};
+const TileRule tileBurst = {.depth = burstDepth, .distScale = 1};
+
+void buildTileTable() {
+  for (int c = 0; c < TILE_COLUMNS; c++) {
+    for (int r = 0; r < TILE_ROWS; r++) {
+      Tile& t = tileTable[TILE_ROWS * c + r];
+      t.x = 4 * c - 160;
+      t.y = 4 * r - 100;
+      t.dist = static_cast<int32_t>(std::floor(std::sqrt(double(t.x * t.x + t.y * t.y))));
+    }
+  }
+}
+
+// A little less than one full turn over the 1024 entries (6.28 for 2 pi, over 1023 steps).
+void buildTileCos() {
+  for (int l = 0; l < TILE_COS_ENTRIES; l++)
+    tileCos[l] = static_cast<int32_t>(1024 * std::cos(l * 6.28 * 0.0009775171065493646));
+}
+
+void drawTiles(uint8_t* dest, const uint8_t* source, const TileRule& rule, int32_t phase) {
+  for (const Tile& t : tileTable) {
+    int32_t k = (t.dist * rule.distScale + phase) & (TILE_COS_ENTRIES - 1);
+    int32_t d = rule.depth(tileCos[k], t.dist);
+    int32_t sx = t.x * 1024 / d + 160;
+    int32_t sy = t.y * 1024 / d + 100;
+    if (sx < 0 || sx > FRAME_W - 4 || sy < 0 || sy > FRAME_H - 4) continue;
+    const uint8_t* from = source + (t.y + 100) * FRAME_W + (t.x + 160);
+    uint8_t* to = dest + sy * FRAME_W + sx;
+    for (int row = 0; row < 4; row++)
+      std::memcpy(to + row * FRAME_W, from + row * FRAME_W, 4);
+  }
+}
+
+// Palette steps of the picture-tile effect's white flash, one per retrace.
+static void whiten(Palette work) {
+  copyPalette(picturePalette, work);
+  for (int step = 0; step < 64; step++) {
+    for (int i = 0; i < PALETTE_BYTES; i++)
+      if (work[i] < 63) work[i]++;
+    setPalette(work);
+    waitRetraceOn();
+  }
+}
+
+static void unwhiten(Palette work) {
+  std::memset(work, 63, PALETTE_BYTES);
+  for (int step = 0; step < 64; step++) {
+    for (int i = 0; i < PALETTE_BYTES; i++)
+      if (work[i] > picturePalette[i]) work[i]--;
+    setPalette(work);
+    waitRetraceOn();
+  }
+}
+
+void pictureTileEffect() {
+  blackPalette(pictureB);
+  pictureLoad("girl.pic", picturePalette, pictureB);
+  setPalette(picturePalette);
+  for (int y = 0; y < FRAME_H; y++) {
+    std::memset(screenPtr + y * FRAME_W, 255, FRAME_W);
+    songPause(10);
+  }
+  Palette work;
+  whiten(work);
+  copyFrame(pictureB, screenPtr);
+  unwhiten(work);
+  waitPosition(8);
+  tilePhase = 0;
+  buildTileTable();
+  buildTileCos();
+  while (songRow() < 32) {
+    waitRetraceOn();
+    drawTiles(screenPtr, pictureB, tileRipple, tilePhase);
+    tilePhase += 16;
+  }
+  fadeOut(picturePalette);
+}
+
+// Frames of the logo drawn into pictureA, cleared between frames, while the row is below `end`.
+static void logoTileLoop(const TileRule& rule, int end) {
+  while (songRow() < end) {
+    waitRetraceOn();
+    drawTiles(pictureA, pictureB, rule, tilePhase);
+    tilePhase += 16;
+    copyFrame(pictureA, screenPtr);
+    fillBytes(pictureA, FRAME_BYTES, 0);
+  }
+}
+
+void logoTileEffect() {
+  clearScreens();
+  blackPalette(pictureB);
+  pictureLoad("qzlog2.pic", picturePalette, pictureB);
+  std::memset(pictureB + (FRAME_H - 1) * FRAME_W, 0, FRAME_W);
+  copyFrame(pictureB, screenPtr);
+  fadeIn(picturePalette);
+  waitRowFrom(62);
+  tilePhase = 0;
+  buildTileTable();
+  waitRow(0);
+  fillBytes(pictureA, FRAME_BYTES, 0);
+  logoTileLoop(tilePump, 31);
+  logoTileLoop(tileBurst, 63);
+  fadeOut(picturePalette);
+  (void)rcsid;
+}
