@@ -1,12 +1,44 @@
-// Process start and exit (placeholder until the backends land).
+// Process start (choosing the backend) and the one way out of the process.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/pc_core.h"
 #include "platform/pc_dos.h"
 
-void pc_start(int, char**) {}
+
+namespace {
+
+// The backends by the name KIV_VIDEO gives them.
+const PcBackend* const backends[] = {&pc_sdl_backend, &pc_headless_backend};
+
+}  // namespace
+
+void pc_start(int, char**) {
+  const char* choice = std::getenv("KIV_VIDEO");
+  if (choice && *choice) {
+    for (const PcBackend* b : backends) {
+      if (std::strcmp(choice, b->name) != 0) continue;
+      pc_use_backend(b);
+      if (&pc_backend() != b) {
+        std::fprintf(stderr, "kiv: the %s backend cannot start here\n", b->name);
+        pc_exit(2);
+      }
+      return;
+    }
+    std::fprintf(stderr, "kiv: KIV_VIDEO=%s is not a backend (sdl or headless)\n", choice);
+    pc_exit(2);
+  }
+  pc_use_backend(&pc_sdl_backend);  // falls back to headless when no display opens
+  pc_backend();
+}
 
 void pc_exit(int status) {
   std::fflush(stdout);
-  std::exit(status);
+  std::fflush(stderr);
+  pc_console_restore();
+  status = pc_backend().finish(status);
+  _exit(status);
 }

@@ -1,0 +1,141 @@
+// DOS services over POSIX: direct console input, execute-and-wait, directory search.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/pc_core.h"
+#include "platform/pc_dos.h"
+
+namespace {
+
+struct termios saved_terminal;
+std::atomic<bool> terminal_raw{false};
+
+// A signal during a read puts the terminal back before the default action ends the process.
+void restore_on_signal(int sig) {
+  pc_console_restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+const int restore_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+bool matches(const char* pattern, const char* name) {
+  for (; *pattern; pattern++, name++) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; rest++) {
+        if (matches(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern != '?' &&
+        std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*name)))
+      return false;
+  }
+  return *name == 0;
+}
+
+bool executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The current directory first, then each PATH entry, as DOS searched.
+std::string find_program(const std::string& program) {
+  if (program.find('/') != std::string::npos) return executable(program) ? program : "";
+  if (executable("./" + program)) return "./" + program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t colon = dirs.find(':', pos);
+    if (colon == std::string::npos) colon = dirs.size();
+    const std::string dir = dirs.substr(pos, colon - pos);
+    pos = colon + 1;
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + program;
+    if (executable(candidate)) return candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
+void pc_console_restore() {
+  if (terminal_raw.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+}
+
+int pc_console_getch() {
+  std::fflush(stdout);
+  const bool tty = isatty(STDIN_FILENO);
+  if (tty && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
+    for (int sig : restore_signals) std::signal(sig, restore_on_signal);
+    struct termios raw = saved_terminal;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    terminal_raw = true;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  unsigned char c;
+  ssize_t n;
+  do n = read(STDIN_FILENO, &c, 1);
+  while (n < 0 && errno == EINTR);
+  pc_console_restore();
+  if (tty)
+    for (int sig : restore_signals) std::signal(sig, SIG_DFL);
+  return n == 1 ? c : -1;
+}
+
+int pc_exec_wait(const std::string& program, const std::string& arg) {
+  const std::string path = find_program(program);
+  if (path.empty()) return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+    execv(path.c_str(), argv);
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> pc_find_files(const std::string& dir, const std::string& wildcard) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  // DOS lets "NAME.*" match a name without an extension, and "*.*" match everything.
+  std::string bare = wildcard;
+  const bool any_ext = bare.size() >= 2 && bare.compare(bare.size() - 2, 2, ".*") == 0;
+  if (any_ext) bare.resize(bare.size() - 2);
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (matches(wildcard.c_str(), name.c_str()) || (any_ext && matches(bare.c_str(), name.c_str())))
+      names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
