@@ -1,6 +1,7 @@
 // Engine set-up: the shared resources of the 3D engine (texture table, light map, sprites, font).
 #pragma once
 #include <cstdint>
+#include "input/mouse.h"
 #include "video/bitmap.h"
 
 // The texture table: a face's texture number indexes it. Textures stay for the program's life.
@@ -14,7 +15,7 @@ extern const uint8_t* phongTable;
 // The engine's shared data, loaded with the file list (null or empty before set-up).
 extern Sprite* engineSprites;           // "sprites.tab" bound to "sprites.dat"
 extern uint32_t engineSpriteCount;
-extern Sprite* enginePointers;          // "mpointer.tab" bound to "mpointer.dat"
+extern MousePointer* enginePointers;    // "mpointer.tab" bound to "mpointer.dat"
 extern uint32_t enginePointerCount;
 extern const uint8_t* pointerPalette;   // "mpointer.pal"
 extern const uint8_t* spacePalette;     // "space.pal", the editor's palette
@@ -38,10 +39,13 @@ int32_t textureStore(uint8_t* block);
 const uint8_t* textureLookup(int32_t number);
 
 // The older engine's start, as far as the engine's own tables and data go: the trig tables and
-// divTable, then its file list by plain names with the font table, the pointer set and the
-// light map. The caller starts the memory manager, file library, keyboard and display.
+// divTable, then its file list by plain names, loaded with the given list loader (the older
+// file library's load_all_data), with the font table, the pointer set and the light map bound.
+// The caller starts the memory manager, file library, keyboard and display.
+struct LoadItem;
 void startEngineTables();
-void startEngineResources();
+void startEngineResources(void (*loadAll)(LoadItem*), void (*freeAll)(LoadItem*));
+// Unbinds and frees the list with the loader's own free routine.
 void stopEngineResources();
 
 // Releases the texture table's blocks (program end and tests).

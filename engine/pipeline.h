@@ -47,6 +47,7 @@ struct Pipeline {
   int32_t clearPending;   // 1: the lists are emptied before the next object is added
   const RenderProfile* profile;
   int32_t facesDropped;   // visible faces that did not fit since the last clearing
+  int32_t sortedCount;    // entries of indexList1 that the last sort filled
 };
 
 Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile = kiv1Render);

@@ -1,0 +1,463 @@
+// The polygon rasterisers: row-by-row scan conversion in fixed point into drawTarget.
+#include "engine/cppoly.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "kernel/syserror.h"
+#include "video/driver.h"
+
+static const char rcsid[] = "$Id: CPPOLY.C 1.9 1996/03/02 01:47:31 zorvath Exp $";
+
+uint8_t currentColour = 0;
+
+// Edge and coordinate positions are 16.16 values held in 64 bits: the sums then stay exact for
+// corners far outside the screen, where 32-bit positions would wrap into a wrong shape.
+using Fixed = int64_t;
+
+static inline int32_t intPart(Fixed value) { return static_cast<int32_t>(value >> 16); }
+
+static inline Fixed toFixed(int64_t value) { return value * 65536; }
+
+// ((end - start) * 65536) / steps, truncated toward zero.
+static inline Fixed stepOf(int64_t start, int64_t end, int64_t steps) {
+  return toFixed(end - start) / steps;
+}
+
+static inline int32_t clampInt(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
+  const int64_t dx = std::llabs(int64_t{x1} - x0);
+  const int64_t dy = std::llabs(int64_t{y1} - y0);
+  uint8_t* out = drawTarget;
+  if (dx < dy) {
+    if (y1 < y0) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const Fixed inc = stepOf(x0, x1, dy);
+    // Only the rows inside the frame are visited; the others could plot nothing.
+    const int64_t first = std::max<int64_t>(0, -int64_t{y0});
+    const int64_t last = std::min<int64_t>(dy, int64_t{FRAME_H} - y0);
+    Fixed x = toFixed(x0) + inc * first;
+    for (int64_t i = first; i < last; ++i, x += inc) {
+      const int64_t px = x >> 16;
+      if (px >= 0 && px < FRAME_W) out[(y0 + i) * FRAME_W + px] = colour;
+    }
+  } else if (dx > 0) {
+    if (x1 < x0) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const Fixed inc = stepOf(y0, y1, dx);
+    const int64_t first = std::max<int64_t>(0, -int64_t{x0});
+    const int64_t last = std::min<int64_t>(dx, int64_t{FRAME_W} - x0);
+    Fixed y = toFixed(y0) + inc * first;
+    for (int64_t i = first; i < last; ++i, y += inc) {
+      const int64_t py = y >> 16;
+      if (py >= 0 && py < FRAME_H) out[py * FRAME_W + x0 + i] = colour;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flat and gouraud: corners clamped into the buffer, spans from the left edge up to the right.
+
+struct ClampedCorners {
+  int32_t x[3], y[3], c[3];
+};
+
+// Sorts by y (three conditional swaps) and applies the corner clamps; false when nothing is
+// drawn. The clamps move the corners themselves, so a triangle crossing an edge is squeezed.
+static bool sortAndClamp(ClampedCorners& t, int32_t maxX) {
+  auto swapCorners = [&t](int a, int b) {
+    std::swap(t.x[a], t.x[b]);
+    std::swap(t.y[a], t.y[b]);
+    std::swap(t.c[a], t.c[b]);
+  };
+  if (t.y[1] < t.y[0]) swapCorners(0, 1);
+  if (t.y[2] < t.y[1]) swapCorners(1, 2);
+  if (t.y[1] < t.y[0]) swapCorners(0, 1);
+  for (int32_t& x : t.x) x = clampInt(x, 0, maxX);
+  if (t.y[0] > POLY_MAX_ROW) return false;
+  if (t.y[0] < 0) t.y[0] = 0;
+  t.y[1] = clampInt(t.y[1], 0, POLY_MAX_ROW);
+  if (t.y[2] < 0) return false;
+  if (t.y[2] > POLY_MAX_ROW) t.y[2] = POLY_MAX_ROW;
+  return t.y[0] != t.y[2];
+}
+
+static inline void fillRun(uint8_t* row, int32_t from, int32_t to, uint8_t colour) {
+  from = std::max(from, 0);
+  to = std::min(to, FRAME_W);
+  if (to > from) std::memset(row + from, colour, static_cast<size_t>(to - from));
+}
+
+void drawFlatTriangle(TriCorners* tri) {
+  ClampedCorners t{{tri->x0, tri->x1, tri->x2}, {tri->y0, tri->y1, tri->y2}, {0, 0, 0}};
+  if (!sortAndClamp(t, FRAME_W - 1)) return;
+  uint8_t* out = drawTarget;
+  const uint8_t colour = currentColour;
+  int32_t longX = t.x[0] << 16;
+  const int32_t longStep = ((t.x[2] - t.x[0]) << 16) / (t.y[2] - t.y[0]);
+  if (t.y[0] != t.y[1]) {
+    int32_t shortX = longX;
+    const int32_t shortStep = ((t.x[1] - t.x[0]) << 16) / (t.y[1] - t.y[0]);
+    const bool longLeft = longStep <= shortStep;
+    for (int32_t row = t.y[0]; row < t.y[1]; ++row) {
+      const int32_t left = longLeft ? longX : shortX;
+      const int32_t right = longLeft ? shortX : longX;
+      fillRun(out + row * FRAME_W, left >> 16, right >> 16, colour);
+      longX += longStep;
+      shortX += shortStep;
+    }
+  }
+  if (t.y[1] != t.y[2]) {
+    int32_t shortX = t.x[1] << 16;
+    const int32_t shortStep = ((t.x[2] - t.x[1]) << 16) / (t.y[2] - t.y[1]);
+    // The edges meet at the bottom corner: at equal positions the left one moves right faster.
+    const bool longLeft = longX < shortX || (longX == shortX && longStep > shortStep);
+    for (int32_t row = t.y[1]; row < t.y[2]; ++row) {
+      const int32_t left = longLeft ? longX : shortX;
+      const int32_t right = longLeft ? shortX : longX;
+      fillRun(out + row * FRAME_W, left >> 16, right >> 16, colour);
+      longX += longStep;
+      shortX += shortStep;
+    }
+  }
+}
+
+// The colour change per pixel across a half: the difference of the edges' colour slopes over
+// the difference of their x slopes, in 8.8 (only the low 16 bits count).
+static inline uint16_t gouraudPixelStep(int32_t shortC, int32_t longC, int32_t shortX,
+                                        int32_t longX) {
+  if (shortX == longX) return 0;
+  const int64_t step = (int64_t{shortC - longC} * (int64_t{1} << 24)) / (shortX - longX);
+  return static_cast<uint16_t>(step >> 8);
+}
+
+static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t colour,
+                              uint16_t step) {
+  if (from < 0) {
+    colour = static_cast<uint16_t>(colour + step * static_cast<uint32_t>(-from));
+    from = 0;
+  }
+  to = std::min(to, FRAME_W);
+  for (int32_t x = from; x < to; ++x) {
+    row[x] = static_cast<uint8_t>(colour >> 8);
+    colour = static_cast<uint16_t>(colour + step);
+  }
+}
+
+void drawGouraudTriangle(TriGouraud* tri) {
+  // Colours are palette indexes; clamping them keeps the slope lookups inside divTable.
+  ClampedCorners t{{tri->x0, tri->x1, tri->x2},
+                   {tri->y0, tri->y1, tri->y2},
+                   {clampInt(tri->c0, 0, 255), clampInt(tri->c1, 0, 255), clampInt(tri->c2, 0, 255)}};
+  if (!sortAndClamp(t, FRAME_W - 2)) return;
+  uint8_t* out = drawTarget;
+  // Colour slopes per row: the divTable quotient in 16.16 shifted down to 8.8.
+  auto colourSlope = [](int32_t dc, int32_t dy) { return divEntry(dc, dy) >> 8; };
+
+  int32_t longX = t.x[0] << 16;
+  const int32_t longStep = divEntry(t.x[2] - t.x[0], t.y[2] - t.y[0]);
+  const int32_t longCStep = colourSlope(t.c[2] - t.c[0], t.y[2] - t.y[0]);
+  uint16_t longC = static_cast<uint16_t>(t.c[0] << 8);
+
+  if (t.y[0] != t.y[1]) {
+    int32_t shortX = longX;
+    const int32_t shortStep = divEntry(t.x[1] - t.x[0], t.y[1] - t.y[0]);
+    const int32_t shortCStep = colourSlope(t.c[1] - t.c[0], t.y[1] - t.y[0]);
+    uint16_t shortC = longC;
+    const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
+    const bool longLeft = longStep <= shortStep;
+    for (int32_t row = t.y[0]; row < t.y[1]; ++row) {
+      if (longLeft) {
+        gouraudRun(out + row * FRAME_W, longX >> 16, shortX >> 16, longC, pixelStep);
+      } else {
+        gouraudRun(out + row * FRAME_W, shortX >> 16, longX >> 16, shortC, pixelStep);
+      }
+      longX += longStep;
+      shortX += shortStep;
+      longC = static_cast<uint16_t>(longC + longCStep);
+      shortC = static_cast<uint16_t>(shortC + shortCStep);
+    }
+  }
+  if (t.y[1] != t.y[2]) {
+    int32_t shortX = t.x[1] << 16;
+    const int32_t shortStep = divEntry(t.x[2] - t.x[1], t.y[2] - t.y[1]);
+    const int32_t shortCStep = colourSlope(t.c[2] - t.c[1], t.y[2] - t.y[1]);
+    uint16_t shortC = static_cast<uint16_t>(t.c[1] << 8);
+    const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
+    const bool longLeft = longX < shortX || (longX == shortX && longStep > shortStep);
+    for (int32_t row = t.y[1]; row < t.y[2]; ++row) {
+      if (longLeft) {
+        gouraudRun(out + row * FRAME_W, longX >> 16, shortX >> 16, longC, pixelStep);
+      } else {
+        gouraudRun(out + row * FRAME_W, shortX >> 16, longX >> 16, shortC, pixelStep);
+      }
+      longX += longStep;
+      shortX += shortStep;
+      longC = static_cast<uint16_t>(longC + longCStep);
+      shortC = static_cast<uint16_t>(shortC + shortCStep);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textured fillers: rows clipped (rows above the screen only advance the edges), spans clipped,
+// texture coordinates interpolated along a long edge (corner 0 to 2) and a short one.
+
+template <int N>
+struct TexCorner {
+  int32_t x, y;
+  int32_t q[N];
+};
+
+template <int N>
+struct TexEdge {
+  Fixed x, dx;
+  Fixed q[N], dq[N];
+
+  void start(const TexCorner<N>& a, const TexCorner<N>& b) {
+    const int64_t rows = int64_t{b.y} - a.y;
+    x = toFixed(a.x);
+    dx = stepOf(a.x, b.x, rows);
+    for (int k = 0; k < N; ++k) {
+      q[k] = toFixed(a.q[k]);
+      dq[k] = stepOf(a.q[k], b.q[k], rows);
+    }
+  }
+  void advance(int64_t rows) {
+    x += dx * rows;
+    for (int k = 0; k < N; ++k) q[k] += dq[k] * rows;
+  }
+};
+
+// One span between two edges on `row`: both ends drawn, the coordinates stepped per pixel.
+// `plot` receives the pixel and the integer parts of the coordinates.
+template <int N, typename Plot>
+static void texturedSpan(const TexEdge<N>& a, const TexEdge<N>& b, int32_t row, Plot& plot) {
+  const TexEdge<N>* ea = &a;
+  const TexEdge<N>* eb = &b;
+  int64_t xa = a.x >> 16;
+  int64_t xb = b.x >> 16;
+  if (xb < xa) {
+    std::swap(xa, xb);
+    std::swap(ea, eb);
+  }
+  if (xa == xb || xa > FRAME_W - 1 || xb < 0) return;
+  const int64_t width = xb - xa;
+  Fixed q[N], dq[N];
+  for (int k = 0; k < N; ++k) {
+    dq[k] = (eb->q[k] - ea->q[k]) / width;
+    q[k] = ea->q[k];
+  }
+  if (xa < 0) {
+    for (int k = 0; k < N; ++k) q[k] += dq[k] * -xa;
+    xa = 0;
+  }
+  if (xb > FRAME_W - 1) xb = FRAME_W - 1;
+  uint8_t* pixel = drawTarget + row * FRAME_W + xa;
+  // Inside the span the coordinates stay between the corners' values, so 32 bits hold them.
+  int32_t qi[N], dqi[N];
+  for (int k = 0; k < N; ++k) {
+    qi[k] = static_cast<int32_t>(q[k]);
+    dqi[k] = static_cast<int32_t>(dq[k]);
+  }
+  for (int64_t x = xa; x <= xb; ++x, ++pixel) {
+    plot(pixel, qi);
+    for (int k = 0; k < N; ++k) qi[k] += dqi[k];
+  }
+}
+
+template <int N, typename Plot>
+static void texturedTriangle(TexCorner<N> c[3], Plot plot) {
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  if (c[2].y < c[1].y) std::swap(c[1], c[2]);
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  const int32_t y0 = c[0].y;
+  if (y0 > POLY_MAX_ROW) return;
+  const int32_t ym = std::min(c[1].y, POLY_MAX_ROW);
+  const int32_t ye = std::min(c[2].y, POLY_MAX_ROW);
+  if (ye == y0) return;
+
+  TexEdge<N> longEdge, shortEdge;
+  longEdge.start(c[0], c[2]);
+  auto runRows = [&](int32_t from, int32_t to) {
+    // Rows above the screen only advance the edges, all at once.
+    if (from < 0) {
+      const int64_t skipped = int64_t{std::min(to, 0)} - from;
+      longEdge.advance(skipped);
+      shortEdge.advance(skipped);
+      from = std::min(to, 0);
+    }
+    for (int32_t row = from; row < to; ++row) {
+      texturedSpan<N>(longEdge, shortEdge, row, plot);
+      longEdge.advance(1);
+      shortEdge.advance(1);
+    }
+  };
+  if (ym != y0) {
+    shortEdge.start(c[0], c[1]);
+    runRows(y0, ym);
+  }
+  if (ye != ym) {
+    shortEdge.start(c[1], c[2]);
+    runRows(ym, ye);
+  }
+}
+
+static inline int32_t clampCoord(int32_t value) { return clampInt(value, 1, 255); }
+
+static inline uint32_t texel(int32_t u, int32_t v) {
+  return ((static_cast<uint32_t>(v) & 255u) << 8) | (static_cast<uint32_t>(u) & 255u);
+}
+
+void drawTexturedTriangle(TriTextured* t, const uint8_t* texture) {
+  TexCorner<2> c[3] = {{t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0)}},
+                       {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1)}},
+                       {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2)}}};
+  texturedTriangle<2>(c, [texture](uint8_t* pixel, const int32_t* q) {
+    *pixel = texture[texel(q[0] >> 16, q[1] >> 16)];
+  });
+}
+
+void drawMaskedTriangle(TriTextured* t, const uint8_t* texture) {
+  TexCorner<2> c[3] = {{t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0)}},
+                       {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1)}},
+                       {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2)}}};
+  texturedTriangle<2>(c, [texture](uint8_t* pixel, const int32_t* q) {
+    const uint8_t value = texture[texel(q[0] >> 16, q[1] >> 16)];
+    if (value != 0) *pixel = value;
+  });
+}
+
+void drawLitTexturedTriangle(TriLitTextured* t, const uint8_t* texture, const uint8_t* lightMap) {
+  TexCorner<4> c[3] = {
+      {t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0), clampCoord(t->p0), clampCoord(t->q0)}},
+      {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1), clampCoord(t->p1), clampCoord(t->q1)}},
+      {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2), clampCoord(t->p2), clampCoord(t->q2)}}};
+  texturedTriangle<4>(c, [texture, lightMap](uint8_t* pixel, const int32_t* q) {
+    const uint32_t value = texture[texel(q[0] >> 16, q[1] >> 16)] * 8u +
+                           lightMap[texel(q[2] >> 16, q[3] >> 16)];
+    *pixel = static_cast<uint8_t>(value);
+  });
+}
+
+void drawLevelTexturedTriangle(TriLevelTextured* t, const uint8_t* texture) {
+  TexCorner<3> c[3] = {
+      {t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0), clampInt(t->l0, 0, 7)}},
+      {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1), clampInt(t->l1, 0, 7)}},
+      {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2), clampInt(t->l2, 0, 7)}}};
+  texturedTriangle<3>(c, [texture](uint8_t* pixel, const int32_t* q) {
+    const uint32_t value = (q[2] >> 16) + texture[texel(q[0] >> 16, q[1] >> 16)] * 8u;
+    *pixel = static_cast<uint8_t>(value);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-pixel normal: the rows and spans of the textured fillers, the normal in single precision.
+
+struct PhongCorner {
+  int32_t x, y;
+  Vector n;
+};
+
+struct PhongEdge {
+  Fixed x, dx;
+  float n[3], dn[3];
+
+  void start(const PhongCorner& a, const PhongCorner& b) {
+    const int64_t rows = int64_t{b.y} - a.y;
+    x = toFixed(a.x);
+    dx = stepOf(a.x, b.x, rows);
+    const float an[3] = {a.n.x, a.n.y, a.n.z};
+    const float bn[3] = {b.n.x, b.n.y, b.n.z};
+    for (int k = 0; k < 3; ++k) {
+      n[k] = an[k];
+      dn[k] = (bn[k] - an[k]) / static_cast<float>(rows);
+    }
+  }
+  void advance(int64_t rows) {
+    x += dx * rows;
+    for (int k = 0; k < 3; ++k) n[k] += dn[k] * static_cast<float>(rows);
+  }
+};
+
+static uint8_t phongColour(const float n[3]) {
+  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (length == 0.0f) sys_error("length == 0\n", rcsid, "cppoly.c", __LINE__);
+  const float h = n[2] / length;
+  const float h2 = h * h;
+  const float h4 = h2 * h2;
+  return static_cast<uint8_t>(static_cast<int32_t>(h * 40.0f - h4 * h4 * 30.0f + 86.0f));
+}
+
+static void phongSpan(const PhongEdge& a, const PhongEdge& b, int32_t row) {
+  const PhongEdge* ea = &a;
+  const PhongEdge* eb = &b;
+  int64_t xa = a.x >> 16;
+  int64_t xb = b.x >> 16;
+  if (xb < xa) {
+    std::swap(xa, xb);
+    std::swap(ea, eb);
+  }
+  if (xa == xb || xa > FRAME_W - 1 || xb < 0) return;
+  const float width = static_cast<float>(xb - xa);
+  float n[3], dn[3];
+  for (int k = 0; k < 3; ++k) {
+    dn[k] = (eb->n[k] - ea->n[k]) / width;
+    n[k] = ea->n[k];
+  }
+  if (xa < 0) {
+    for (int k = 0; k < 3; ++k) n[k] += dn[k] * static_cast<float>(-xa);
+    xa = 0;
+  }
+  if (xb > FRAME_W - 1) xb = FRAME_W - 1;
+  uint8_t* pixel = drawTarget + row * FRAME_W + xa;
+  for (int64_t x = xa; x <= xb; ++x, ++pixel) {
+    *pixel = phongColour(n);
+    for (int k = 0; k < 3; ++k) n[k] += dn[k];
+  }
+}
+
+void drawPhongTriangle(TriCorners* t, const Vector normals[3]) {
+  PhongCorner c[3] = {{t->x0, t->y0, normals[0]}, {t->x1, t->y1, normals[1]},
+                      {t->x2, t->y2, normals[2]}};
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  if (c[2].y < c[1].y) std::swap(c[1], c[2]);
+  if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+  const int32_t y0 = c[0].y;
+  if (y0 > POLY_MAX_ROW) return;
+  const int32_t ym = std::min(c[1].y, POLY_MAX_ROW);
+  const int32_t ye = std::min(c[2].y, POLY_MAX_ROW);
+  if (ye == y0) return;
+  PhongEdge longEdge, shortEdge;
+  longEdge.start(c[0], c[2]);
+  auto runRows = [&](int32_t from, int32_t to) {
+    if (from < 0) {
+      const int64_t skipped = int64_t{std::min(to, 0)} - from;
+      longEdge.advance(skipped);
+      shortEdge.advance(skipped);
+      from = std::min(to, 0);
+    }
+    for (int32_t row = from; row < to; ++row) {
+      phongSpan(longEdge, shortEdge, row);
+      longEdge.advance(1);
+      shortEdge.advance(1);
+    }
+  };
+  if (ym != y0) {
+    shortEdge.start(c[0], c[1]);
+    runRows(y0, ym);
+  }
+  if (ye != ym) {
+    shortEdge.start(c[1], c[2]);
+    runRows(ym, ye);
+  }
+}
