@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/sysmem.h"
+#include "tests/kernel/exit_capture.h"
 
 namespace {
 
@@ -54,6 +55,113 @@ TEST_F(Mem, EmptyTableSaysSo) {
   testing::internal::CaptureStdout();
   mem_file_table();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nAllocation statistics\n\nNo memory left allocated.\n");
+}
+
+}  // namespace
+
+namespace {
+
+const char origin[] = "$Id: CALLER.C 2.0 $";
+
+// The report: the message naming the caller, the manager's own id, and the manager's line.
+void expect_report(const std::string& out, const std::string& message, int line) {
+  const std::string head = "SYSTEM ERROR: " + message + "\n$Id: SYSMEM.C ";
+  const std::string tail = "\nsysmem.c:" + std::to_string(line);
+  EXPECT_EQ(out.substr(0, head.size()), head) << out;
+  ASSERT_GE(out.size(), tail.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+}
+
+TEST_F(Mem, FailuresReportTheCallerAndTheManagerLine) {
+  struct Case {
+    void (*run)();
+    const char* message;
+    int line;
+  };
+  static void* freed;
+  freed = memAlloc(8, origin, "x.c", 1);
+  memFree(freed, origin, "x.c", 2);
+  const Case cases[] = {
+      {[] { memAlloc(0, origin, "zero.c", 12); }, "Attempt to allocate <0 bytes: zero.c (12)\n$Id: CALLER.C 2.0 $", 127},
+      {[] { memAlloc(0x80000000u, origin, "neg.c", 13); }, "Attempt to allocate <0 bytes: neg.c (13)\n$Id: CALLER.C 2.0 $", 127},
+      {[] { memFree(nullptr, origin, "null.c", 14); }, "memFree: attempt to free NULL pointer: null.c (14)\n$Id: CALLER.C 2.0 $", 198},
+      {[] { memFree(freed, origin, "twice.c", 5); }, "Attempt to free non-allocated memory: twice.c (5)\n$Id: CALLER.C 2.0 $", 215},
+      {[] { init_mem(); }, "reset_mem: memory manager already initialzed!", 74},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT_CAPTURED(c.run(), 0);
+    expect_report(exit_capture_read(), c.message, c.line);
+  }
+  // A pool request no pool block can hold is refused instead of carved past the block's end.
+  EXPECT_EXIT_CAPTURED(
+      {
+        void* p;
+        memBlockAlloc(&p, MEM_POOL_BLOCK + 1);
+      },
+      0);
+  EXPECT_EQ(exit_capture_read().rfind("SYSTEM ERROR: memBlockAlloc: cannot take 32768 bytes from the pool\n", 0), 0u);
+}
+
+TEST_F(Mem, ThousandthBlockOverflowsTheTable) {
+  static void* blocks[MEM_TABLE_SIZE];
+  for (auto& b : blocks) b = memAlloc(4, origin, "fill.c", 1);
+  EXPECT_EXIT_CAPTURED(memAlloc(4, origin, "over.c", 77), 0);
+  expect_report(exit_capture_read(), "Memory array overflow: over.c (77)\n$Id: CALLER.C 2.0 $", 145);
+  memFree(blocks[MEM_TABLE_SIZE - 1], origin, "fill.c", 2);
+  blocks[MEM_TABLE_SIZE - 1] = memAlloc(4, origin, "fill.c", 3);  // the last slot is usable again
+}
+
+TEST(MemStopped, EveryOperationNeedsTheManagerStarted) {
+  EXPECT_EXIT_CAPTURED(memAlloc(4, origin, "early.c", 3), 0);
+  expect_report(exit_capture_read(), "memAlloc: memory manager not initialzied: early.c (3)\n$Id: CALLER.C 2.0 $", 119);
+  EXPECT_EXIT_CAPTURED(
+      {
+        int x;
+        memFree(&x, origin, "early.c", 4);
+      },
+      0);
+  expect_report(exit_capture_read(), "memFree: memory manager not initialzied: early.c (4)\n$Id: CALLER.C 2.0 $", 191);
+  EXPECT_EXIT_CAPTURED(reset_mem(), 0);
+  expect_report(exit_capture_read(), "reset_mem: memory manager not initialzed", 91);
+}
+
+// The live count is never reset (the manager's shutdown keeps it), so it is read as a change.
+TEST_F(Mem, SummaryCountsLiveBlocksAndKeepsThePeak) {
+  const int base = mem_live_blocks();
+  void* a = memAlloc(3000, origin, "s.c", 1);
+  void* b = memAlloc(2000, origin, "s.c", 2);
+  memFree(a, origin, "s.c", 3);
+  testing::internal::CaptureStdout();
+  mem_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Allocation calls        : " + std::to_string(base + 1) +
+                                                         "\nCurrent mem allocated   : 1K\nTotal mem allcoated     : 4K\n");
+  memFree(b, origin, "s.c", 4);
+  // A freed slot is reused first, so the table line names the lowest entry's line.
+  static const char file[] = "order.c";
+  void* c = memAlloc(10, origin, file, 20);
+  void* d = memAlloc(10, origin, file, 21);
+  memFree(c, origin, file, 22);
+  memAlloc(10, origin, file, 23);
+  testing::internal::CaptureStdout();
+  mem_file_table();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("order.c       :  23           2        20"), std::string::npos);
+  (void)d;
+}
+
+TEST_F(Mem, PoolCarvesBlocksAndCountsTheWaste) {
+  const int base = mem_live_blocks();
+  void* p = nullptr;
+  EXPECT_EQ(memBlockAlloc(&p, 30000), 0);
+  void* q = nullptr;
+  EXPECT_EQ(memBlockAlloc(&q, 2767), 30000);
+  EXPECT_EQ(static_cast<char*>(q) - static_cast<char*>(p), 30000);
+  EXPECT_EQ(memBlockAlloc(&q, 1), 0);  // the first block is full to the byte
+  EXPECT_EQ(memBlockAlloc(&q, 32767), 0);
+  testing::internal::CaptureStdout();
+  mem_pool_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Allocated MemBlocks     : 3\nTotal mem in MemBlocks  : 95K\nMem wasted in MemBlocks : 31K\n");
+  EXPECT_EQ(mem_live_blocks() - base, 3);
 }
 
 }  // namespace
