@@ -1,0 +1,13 @@
+// The lists of generated files, one maker module per kind of data.
+#include "tools/kivdata/kd_data.h"
+
+#include "tools/kivdata/kd_pictures.h"
+
+std::vector<KdFile> kdActOneFiles() {
+  std::vector<KdFile> files;
+  kdEngineFiles(files);
+  kdTitlePictures(files);
+  kdSlidePictures(files);
+  kdGalleryPictures(files);
+  return files;
+}

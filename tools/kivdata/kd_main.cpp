@@ -1,0 +1,64 @@
+// kivdata: makes the show's data files from code and writes them into a folder, and packs
+// them into an archive when asked.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tools/kivdata/kd_data.h"
+#ifdef KD_PACK
+#include "files/archive.h"
+#endif
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: kivdata OUTDIR [--pack ARCHIVE]\n"
+               "  writes act one's data files under OUTDIR (names keep their folders);\n"
+               "  --pack also writes them as one LZW-packed archive\n");
+  return 2;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 4) return usage();
+  const char* pack = nullptr;
+  if (argc == 4) {
+    if (std::strcmp(argv[2], "--pack") != 0) return usage();
+    pack = argv[3];
+  }
+  const std::vector<KdFile> files = kdActOneFiles();
+  for (const KdFile& f : files) {
+    if (!writeFile(std::filesystem::path(argv[1]) / f.name, f.bytes)) {
+      std::fprintf(stderr, "kivdata: cannot write %s/%s\n", argv[1], f.name.c_str());
+      return 1;
+    }
+  }
+  if (pack) {
+#ifdef KD_PACK
+    std::vector<ArchiveMember> members;
+    for (const KdFile& f : files) members.push_back({f.name, f.bytes});
+    std::string error;
+    if (!archive_write_fib2(pack, members, "LZW1", &error)) {
+      std::fprintf(stderr, "kivdata: %s: %s\n", pack, error.c_str());
+      return 1;
+    }
+#else
+    std::fprintf(stderr, "kivdata: built without the archive writer, cannot pack %s\n", pack);
+    return 1;
+#endif
+  }
+  std::printf("kivdata: %zu files\n", files.size());
+  return 0;
+}

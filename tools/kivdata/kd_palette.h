@@ -1,0 +1,20 @@
+// The palettes of the engine files and the act's built-in ramp palette.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Colours the engine's text and pointer use in every engine palette.
+inline constexpr uint8_t KD_INK = 253;     // font glyphs, pointer fill
+inline constexpr uint8_t KD_SHADE = 1;     // font shadow, pointer outline (near black)
+
+// Scene palette of the flat-shaded scenes ("root/mpointer.pal"): 17..57 is the shade ramp
+// the pipeline lights faces into; it runs from deep violet through rose to warm white.
+std::vector<uint8_t> kdScenePalette();
+// Keyframe editor palette ("root/space.pal"): a cool grey shade ramp at 17..57, the axis
+// colour 254 and the wireframe colour 255.
+std::vector<uint8_t> kdEditorPalette();
+// Texture palettes ("root/texture.pal", "root/myphong.pal"): 32 colours of 8 shades each,
+// entry 8 * colour + light, for the light-mapped fillers.
+std::vector<uint8_t> kdShadeGroupPalette(int variant);
+// The act's built-in ramp palette of the textured scenes: 32 ramps of 8 entries.
+void kdRampPalette(uint8_t* palette);
