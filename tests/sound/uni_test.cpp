@@ -1,0 +1,125 @@
+// The UNI writer: what libmikmod's UNI loader reads back, and the songs it refuses to write.
+#include <gtest/gtest.h>
+#include <mikmod.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/songs/tune.h"
+
+namespace {
+
+// Two patterns, three orders, a looping square wave and a one-shot click.
+Tune smallTune() {
+  Tune t;
+  t.title = "small";
+  t.channels = 3;
+  t.speed = 4;
+  t.tempo = 150;
+  t.panning = {0, 255, 128};
+  TuneSample square{"square", {}, 8363, 48, 0, 64};
+  for (int i = 0; i < 64; i++) square.data.push_back(i < 32 ? 8000 : -8000);
+  TuneSample click{"click", {12000, -12000, 6000, -6000}, 16000, 64, 0, 0};
+  t.samples = {square, click};
+  for (int p = 0; p < 2; p++) {
+    TunePattern pat = tunePattern(t.channels, p == 0 ? 64 : 32);
+    for (int r = 0; r < pat.rows; r += 8) {
+      TuneCell& c = tuneCell(t, pat, r, 0);
+      c.note = static_cast<int8_t>(36 + p * 12 + r / 8);
+      c.sample = 0;
+    }
+    tuneCell(t, pat, 0, 1) = TuneCell{48, 1, 40, FX_NONE, 0};
+    tuneCell(t, pat, 4, 2) = TuneCell{60, 0, -1, FX_ARPEGGIO, 0x37};
+    tuneCell(t, pat, 5, 2) = TuneCell{-1, -1, -1, FX_VOLSLIDE, 0x04};
+    tuneCell(t, pat, 6, 2) = TuneCell{-1, -1, -1, FX_CUT, 2};
+    t.patterns.push_back(pat);
+  }
+  t.orders = {0, 1, 0};
+  return t;
+}
+
+// Loads with nothing but the UNI loader and the no-sound driver, in a fresh process.
+int loadAlone(const std::vector<uint8_t>& uni, const Tune& t) {
+  MikMod_RegisterLoader(&load_uni);
+  MikMod_RegisterDriver(&drv_nos);
+  md_mode |= DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
+  if (MikMod_Init("")) return 10;
+  MODULE* m = Player_LoadMem(reinterpret_cast<const char*>(uni.data()), static_cast<int>(uni.size()), 64, 0);
+  if (!m) return 11;
+  if (m->numchn != t.channels) return 12;
+  if (m->numpos != t.orders.size()) return 13;
+  if (m->numpat != t.patterns.size()) return 14;
+  if (m->initspeed != t.speed || m->inittempo != t.tempo) return 15;
+  if (std::string(m->songname) != t.title) return 16;
+  for (size_t p = 0; p < t.patterns.size(); p++)
+    if (m->pattrows[p] != t.patterns[p].rows) return 17;
+  if (m->numsmp != t.samples.size() || m->samples[0].length != 64) return 18;
+  if (!(m->samples[0].flags & SF_LOOP) || (m->samples[1].flags & SF_LOOP)) return 19;
+  if (m->panning[1] != 255 || m->panning[0] != 0) return 20;
+  Player_Free(m);
+  MikMod_Exit();
+  return 0;
+}
+
+TEST(UniWriter, SongLoadsWithTheUniLoaderAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Tune t = smallTune();
+  std::vector<uint8_t> uni;
+  std::string error;
+  ASSERT_TRUE(tuneToUni(t, &uni, &error)) << error;
+  EXPECT_EXIT(std::exit(loadAlone(uni, t)), testing::ExitedWithCode(0), "");
+}
+
+TEST(UniWriter, EqualColumnsShareOneTrack) {
+  Tune t = smallTune();
+  t.patterns.push_back(t.patterns[0]);  // an exact copy adds no track
+  std::vector<uint8_t> a, b;
+  ASSERT_TRUE(tuneToUni(smallTune(), &a, nullptr));
+  ASSERT_TRUE(tuneToUni(t, &b, nullptr));
+  const int numtrk_a = a[13] << 8 | a[14], numtrk_b = b[13] << 8 | b[14];
+  EXPECT_EQ(numtrk_a, numtrk_b);
+  EXPECT_EQ(b.size(), a.size() + 2 + 3 * 2);  // one more row count and track table row
+}
+
+TEST(UniWriter, RefusesSongsTheLoaderWouldMisread) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Tune&);
+  };
+  const Case cases[] = {
+      {"no channels", [](Tune& t) { t.channels = 0; }},
+      {"65 channels", [](Tune& t) { t.channels = 65; }},
+      {"empty order list", [](Tune& t) { t.orders.clear(); }},
+      {"order past the patterns", [](Tune& t) { t.orders.push_back(2); }},
+      {"cell names a missing sample", [](Tune& t) { t.patterns[0].cells[0].sample = 2; }},
+      {"note above 119", [](Tune& t) { t.patterns[0].cells[0].note = 120; }},
+      {"volume above 64", [](Tune& t) { t.patterns[0].cells[0].volume = 65; }},
+      {"loop past the data", [](Tune& t) { t.samples[0].loop_end = 65; }},
+      {"tempo below 32", [](Tune& t) { t.tempo = 31; }},
+      {"no samples", [](Tune& t) {
+         t.samples.clear();
+         for (auto& p : t.patterns)
+           for (auto& c : p.cells) c.sample = -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    Tune t = smallTune();
+    c.spoil(t);
+    std::vector<uint8_t> uni;
+    std::string error;
+    EXPECT_FALSE(tuneToUni(t, &uni, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(UniWriter, TimingFollowsTheMixersTickLength) {
+  Tune t = smallTune();  // tempo 150: 22050 * 125 / 7500 = 367 frames a tick (367.5 cut)
+  EXPECT_EQ(tuneTickFrames(22050, 150), 367u);
+  EXPECT_EQ(tuneTickFrames(44100, 125), 882u);
+  EXPECT_EQ(tuneFrameAt(t, 22050, 1), 64u * 4 * 367);
+  EXPECT_EQ(tuneFrameAt(t, 22050, 2, 3), (64u + 32 + 3) * 4 * 367);
+  EXPECT_EQ(tuneFrames(t, 22050), (64u + 32 + 64) * 4 * 367);
+}
+
+}  // namespace
