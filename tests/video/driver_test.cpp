@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/sysmem.h"
+#include "platform/pc_clock.h"
 #include "platform/pc_core.h"
 #include "platform/pc_display.h"
 #include "platform/pc_test.h"
