@@ -74,6 +74,7 @@ float kfCurve(float r);
 
 Animation* kfNewAnimation();
 int32_t kfAddObjectTrack(Animation* animation, Object* object, const char* name);
+// The track owns the camera (a block from memAlloc), as it owns an object track's object.
 int32_t kfAddCameraTrack(Animation* animation, Camera* camera);
 // Appends a key to a track in frame order (a key at an existing frame replaces it); returns it.
 KeyFrame* kfAddKey(Track* track, const KeyFrame* key);

@@ -33,8 +33,15 @@ struct Path {
   Vector position;
 };
 
+inline constexpr int WORLD_NAME_SIZE = 12;
+// The mesh file name of a world object, as its WLD entry holds it.
+struct WorldName {
+  char text[WORLD_NAME_SIZE + 1];
+};
+
 struct World {
   Object** objects;
+  WorldName* names;   // one per object slot
   int32_t capacity;
   int32_t objectCount;
   Camera camera;      // kiv2 rules: whole-degree angles
@@ -50,6 +57,8 @@ void objectAllocPath(Object* object, int32_t capacity);
 World* allocWorld(int32_t capacity);
 void freeWorld(World* world);
 void worldAddObjects(World* world, Object* object);
+// Names the mesh file that worldSave writes for object `index`.
+void worldNameObject(World* world, int32_t index, const char* name);
 void worldSetShading(World* world, int32_t type);
 void worldSetTexture(World* world, int32_t texture);
 void worldJitter(World* world, int32_t a, int32_t b, int32_t c);
