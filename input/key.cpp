@@ -109,7 +109,9 @@ void key_handler() {
     key_last_ascii = shifted ? key_shifted[code] : key_unshifted[code];
   } else {
     key_state[code] = 0;
-    if (code == key_last_scan) {
+    // A press the fetch has not reported yet stays pending, so a quick tap between two
+    // fetches is not lost; a press already reported (and repeating) ends here.
+    if (code == key_last_scan && key_last_scan == key_fetched_scan) {
       key_last_scan = 0;
       key_last_ascii = 0;
     }
