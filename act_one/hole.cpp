@@ -54,10 +54,11 @@ void holeFrame(uint8_t* back, uint8_t* texture, const HoleEntry* map, const uint
   paintDot(texture, 128 * v + u, 32);
   paintDot(texture, 128 * (holeSin[u] / 256) + u, 33);
   paintDot(texture, 128 * (holeSin[v + 3] / 256) + u, 33);
+  // The picture on top is laid in the same pass: the sample under it would be overwritten.
   for (int p = 0; p < 64000; p++) {
     uint8_t tu = static_cast<uint8_t>((map[p].angle >> 4) + u);
     uint8_t tv = static_cast<uint8_t>(map[p].radius + v);
-    back[p] = texture[tv * 256 + tu];
+    back[p] = overlay[p] ? overlay[p] : texture[tv * 256 + tu];
   }
   if (turn == HoleTurn::A) {
     holeU = static_cast<uint8_t>(u + 6);
@@ -66,8 +67,6 @@ void holeFrame(uint8_t* back, uint8_t* texture, const HoleEntry* map, const uint
     holeU = static_cast<uint8_t>(u - 6);
     holeV = static_cast<uint8_t>(v + 4);
   }
-  for (int p = 0; p < 64000; p++)
-    if (overlay[p] != 0) back[p] = overlay[p];
 }
 
 // "hole.raw": a palette that the effect skips (the slid-in picture's palette stays), then the
