@@ -1,0 +1,244 @@
+// Archive writer and whole-archive reader: FIB2 (one packed stream) and IGL1 (stored members).
+#include "files/archive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/codec.h"
+#include "files/fibdir.h"
+
+namespace {
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t raw[4];
+  fib_put_u32(raw, v);
+  out.insert(out.end(), raw, raw + 4);
+}
+
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) *error = "cannot write " + path;
+  return ok;
+}
+
+// Decoding into a block of U bytes: more output than that is a damaged stream.
+const uint8_t* in_data;
+size_t in_size, in_pos;
+std::vector<uint8_t>* out_data;
+size_t out_limit;
+
+int mem_at_end() { return in_pos >= in_size; }
+int mem_read_byte() { return in_pos < in_size ? in_data[in_pos++] : 0; }
+void mem_write_byte(int b) {
+  if (out_data->size() >= out_limit) codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
+  out_data->push_back(uint8_t(b));
+}
+void mem_rewind() { in_pos = 0; }
+
+void decode_limited(int codec, const uint8_t* in, size_t size, size_t limit, std::vector<uint8_t>& out) {
+  in_data = in;
+  in_size = size;
+  in_pos = 0;
+  out_data = &out;
+  out_limit = limit;
+  codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte, .write_byte = mem_write_byte,
+              .rewind = mem_rewind};
+  codec_table[codec].decode();
+}
+
+bool read_fib2(const uint8_t* data, size_t size, ArchiveContents* c, std::string* error) {
+  Fib2Trailer t{};
+  FibDirResult r = fib2_check_trailer(data + (size >= 16 ? size - 16 : 0), size, &t);
+  uint32_t count = 0;
+  if (r == FIBDIR_OK) {
+    count = fib_u32(data + t.dir_position);
+    r = fib2_check_count(t, count);
+  }
+  if (r != FIBDIR_OK) {
+    *error = fibdir_message(r);
+    return false;
+  }
+  c->format = "FIB2";
+  c->codec.assign(codec_table[t.codec].id, 4);
+  std::vector<Fib2Entry> entries(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (fib2_decode_entry(data + t.dir_position + 4 + size_t(i) * FIB2_ENTRY_SIZE, t.unpacked,
+                          &entries[i]) != FIBDIR_OK) {
+      *error = fibdir_message(FIBDIR_CORRUPT);
+      return false;
+    }
+  // The packed stream lies before the directory; the copy codec stops after U bytes.
+  std::vector<uint8_t> unpacked;
+  size_t packed = size_t(t.dir_position);
+  if (t.codec == 0 && packed > t.unpacked) packed = t.unpacked;
+  decode_limited(t.codec, data, packed, t.unpacked, unpacked);
+  for (const Fib2Entry& e : entries) {
+    if (uint64_t(e.offset) + e.length > unpacked.size()) {
+      *error = std::string("member ") + e.name + " lies past the end of the packed data";
+      return false;
+    }
+    c->members.push_back({e.name, {unpacked.begin() + e.offset, unpacked.begin() + e.offset + e.length}});
+  }
+  return true;
+}
+
+bool read_igl1(const uint8_t* data, size_t size, ArchiveContents* c, std::string* error) {
+  Igl1Trailer t{};
+  FibDirResult r = igl1_check_trailer(data + size - IGL1_TRAILER_SIZE, size, &t);
+  uint32_t count = 0;
+  if (r == FIBDIR_OK) {
+    count = fib_u32(data + t.dir_position);
+    r = igl1_check_count(t, count);
+  }
+  for (uint32_t i = 0; r == FIBDIR_OK && i < count; ++i) {
+    Igl1Entry e{};
+    r = igl1_decode_entry(data + t.dir_position + 4 + size_t(i) * IGL1_ENTRY_SIZE, t, size, &e);
+    if (r == FIBDIR_OK) c->members.push_back({e.name, {data + e.start, data + e.start + e.length}});
+  }
+  if (r != FIBDIR_OK) {
+    *error = fibdir_message(r);
+    return false;
+  }
+  c->format = "IGL1";
+  c->codec = "NONE";
+  return true;
+}
+
+}  // namespace
+
+std::string archive_fib2_name_problem(const std::string& name) {
+  if (name.empty()) return "empty member name";
+  if (name.size() > size_t(FIB2_NAME_SIZE))
+    return "member name \"" + name + "\" is longer than 64 bytes";
+  if (name.find('\\') != std::string::npos) return "member name \"" + name + "\" holds a backslash";
+  size_t start = 0;
+  for (;;) {
+    size_t slash = name.find('/', start);
+    std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..")
+      return "member name \"" + name + "\" is not a relative path of plain names";
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return "";
+}
+
+std::string archive_igl1_name_problem(const std::string& name) {
+  std::string why = "member name \"" + name + "\" is not an 8.3 name";
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || (dot != std::string::npos && ext.empty()))
+    return why;
+  for (char ch : base + ext)
+    if (ch <= ' ' || ch == '.' || ch == '/' || ch == '\\' || ch == ':' || ch == '*' || ch == '?' ||
+        static_cast<unsigned char>(ch) >= 0x7F)
+      return why;
+  return "";
+}
+
+bool archive_write_fib2(const std::string& out_path, const std::vector<ArchiveMember>& members,
+                        const char* codec, std::string* error) {
+  int index = codec && std::strlen(codec) == 4 ? codec_find(codec) : -1;
+  if (index < 0) {
+    *error = std::string("unknown codec ") + (codec ? codec : "(none)");
+    return false;
+  }
+  std::vector<uint8_t> unpacked;
+  for (const ArchiveMember& m : members) {
+    std::string problem = archive_fib2_name_problem(m.name);
+    if (!problem.empty()) {
+      *error = problem;
+      return false;
+    }
+    unpacked.insert(unpacked.end(), m.data.begin(), m.data.end());
+    if (unpacked.size() > 0xFFFFFFFFu) {
+      *error = "members larger than 4 GB together";
+      return false;
+    }
+  }
+  std::vector<uint8_t> out;
+  codec_encode_buffer(codec_table[index].id, unpacked.data(), unpacked.size(), out);
+  size_t directory = out.size();
+  put_u32(out, uint32_t(members.size()));
+  uint32_t offset = 0;
+  for (const ArchiveMember& m : members) {
+    uint8_t name[FIB2_NAME_SIZE] = {};
+    std::memcpy(name, m.name.data(), m.name.size());
+    out.insert(out.end(), name, name + FIB2_NAME_SIZE);
+    put_u32(out, uint32_t(m.data.size()));
+    put_u32(out, offset);
+    offset += uint32_t(m.data.size());
+  }
+  size_t length = out.size() + FIB2_TRAILER_SIZE;
+  out.insert(out.end(), {'F', 'I', 'B', '2'});
+  put_u32(out, uint32_t(int32_t(int64_t(directory) - int64_t(length))));
+  out.insert(out.end(), codec_table[index].id, codec_table[index].id + 4);
+  put_u32(out, uint32_t(unpacked.size()));
+  return write_whole(out_path, out, error);
+}
+
+bool archive_write_igl1(const std::string& out_path, const std::vector<ArchiveMember>& members,
+                        std::string* error) {
+  std::vector<uint8_t> out;
+  for (const ArchiveMember& m : members) {
+    std::string problem = archive_igl1_name_problem(m.name);
+    if (!problem.empty()) {
+      *error = problem;
+      return false;
+    }
+    out.insert(out.end(), m.data.begin(), m.data.end());
+  }
+  size_t directory = out.size();
+  size_t length = directory + 4 + IGL1_ENTRY_SIZE * members.size() + IGL1_TRAILER_SIZE;
+  if (length > 0x7FFFFFFFu) {
+    *error = "archive larger than 2 GB";
+    return false;
+  }
+  put_u32(out, uint32_t(members.size()));
+  size_t start = 0;
+  for (const ArchiveMember& m : members) {
+    uint8_t name[IGL1_NAME_SIZE] = {};
+    std::memcpy(name, m.name.data(), m.name.size());
+    out.insert(out.end(), name, name + IGL1_NAME_SIZE);
+    put_u32(out, uint32_t(m.data.size()));
+    put_u32(out, uint32_t(int32_t(int64_t(start) - int64_t(length))));
+    start += m.data.size();
+  }
+  out.insert(out.end(), {'I', 'G', 'L', '1'});
+  put_u32(out, uint32_t(int32_t(int64_t(directory) - int64_t(length))));
+  return write_whole(out_path, out, error);
+}
+
+bool archive_read_bytes(const uint8_t* data, size_t size, ArchiveContents* contents,
+                        std::string* error) {
+  *contents = {};
+  if (size >= IGL1_TRAILER_SIZE && std::memcmp(data + size - IGL1_TRAILER_SIZE, "IGL1", 4) == 0)
+    return read_igl1(data, size, contents, error);
+  return read_fib2(data, size, contents, error);
+}
+
+bool archive_read(const std::string& path, ArchiveContents* contents, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool failed = std::ferror(f);
+  std::fclose(f);
+  if (failed) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return archive_read_bytes(bytes.data(), bytes.size(), contents, error);
+}
