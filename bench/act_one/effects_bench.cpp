@@ -39,8 +39,8 @@ void BM_HoleFrame(benchmark::State& state) {
   std::vector<HoleEntry> map(HOLE_MAP_ENTRIES, HoleEntry{0, 0});
   buildHoleMap(map.data(), rowOffsets().data());
   std::vector<uint8_t> texture = pattern(HOLE_TEXTURE_BYTES), back(64000), overlay(64000, 0);
-  // A picture over a third of the screen, as the slid-in picture covers it.
-  for (int p = 0; p < 64000; p += 3) overlay[p] = 5;
+  // A picture over a third of the screen in bands, as the slid-in picture's words cover it.
+  for (int p = 0; p < 64000; p++) overlay[p] = (p / 320 % 24 < 8 && p % 320 > 40) ? 5 : 0;
   for (auto _ : state) {
     holeFrame(back.data(), texture.data(), map.data(), overlay.data(), HoleTurn::A);
     benchmark::ClobberMemory();
