@@ -263,17 +263,19 @@ void sleep_until(uint64_t deadline, bool wake_on_irq) {
   main_cv.wait_until(lock, at(deadline), [&] { return wake_on_irq && irq_seq != seq; });
 }
 
+// The events and the picture are handled first, then the sleep: a caller that wakes at a
+// retrace edge sees it at once, and the frame is presented on its next call.
 void idle() {
+  pump();
   const uint64_t now = now_us();
   uint64_t until = pc_next_edge(now, RETRACE_US);
   if (until > now + 1000) until = now + 1000;
   sleep_until(until, true);
-  pump();
 }
 
 void after_retrace_read() {
-  sleep_until(pc_next_edge(now_us(), RETRACE_US), true);
   pump();
+  sleep_until(pc_next_edge(now_us(), RETRACE_US), true);
 }
 
 void delay_us(uint64_t us) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Measures a real-time run's CPU share under Xvfb: user plus system time of the act program
+# (and its threads) over its wall time. Goal: at most 3% of one core.
+# Usage: bench/platform/cpu_under_xvfb.sh [program] [extra VAR=value ...]
+#        default program: build/show/kiv1.dat; e.g. ... build/show/kiv1.dat KIV_SCALE=1
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+program="${1:-$root/build/show/kiv1.dat}"
+shift || true
+if [ ! -x "$program" ]; then
+  echo "no program at $program: build the show first" >&2
+  exit 1
+fi
+cd "$(dirname "$program")"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" env KIV_VIDEO=sdl "$@" python3 - "$program" <<'PY'
+import os, sys, time
+start = time.monotonic()
+pid = os.spawnv(os.P_NOWAIT, sys.argv[1], [sys.argv[1]])
+_, status, usage = os.wait4(pid, 0)
+wall = time.monotonic() - start
+cpu = usage.ru_utime + usage.ru_stime
+share = 100.0 * cpu / wall if wall > 0 else 0.0
+print(f"wall {wall:.2f} s, cpu {cpu:.2f} s (user {usage.ru_utime:.2f}, system {usage.ru_stime:.2f}): "
+      f"{share:.1f}% of one core (goal: at most 3%); exit status {os.waitstatus_to_exitcode(status)}")
+PY
