@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "files/archive.h"
 #include "kernel/sysmem.h"
 #include "tools/kivdata/kd_data.h"
 #include "tools/kivdata/kd_palette.h"
@@ -145,6 +146,19 @@ TEST_F(Generated, LightMapHoldsLevelsZeroToSevenBrightestAtTheCentre) {
   for (uint8_t v : m) ASSERT_LE(v, 7);
   EXPECT_EQ(m[128 * 256 + 128], 7);
   EXPECT_EQ(m[0], 0);
+}
+
+// The build packs the data into the show directory's archive; what the act reads from it
+// is exactly what the generator made.
+TEST_F(Generated, ShowArchiveHoldsTheGeneratedFilesPackedWithLzw) {
+  const std::string path = std::string(KIV_SHOW_DIR) + "/ROOT.FIB";
+  ArchiveContents contents;
+  std::string error;
+  if (!archive_read(path, &contents, &error)) GTEST_SKIP() << "no archive built: " << error;
+  EXPECT_EQ(contents.format, "FIB2");
+  EXPECT_EQ(contents.codec, "LZW1");
+  ASSERT_EQ(contents.members.size(), files().size());
+  for (const ArchiveMember& m : contents.members) EXPECT_TRUE(m.data == file(m.name)) << m.name;
 }
 
 }  // namespace
