@@ -36,6 +36,9 @@ struct FibArchive {
 
 struct FileEntry {
   char name[FILE_NAME_SIZE + 1];
+  // The plain file's name on the disk: a registered name is listed in capitals, but the host's
+  // file names are case-sensitive, so it is opened by the name it was written under.
+  char disk_name[FILE_NAME_SIZE + 1];
   uint32_t length;
   uint32_t offset;
   FibArchive* archive;
@@ -80,10 +83,12 @@ bool read_at(FILE* f, uint64_t position, void* into, size_t size) {
   return std::fseek(f, long(position), SEEK_SET) == 0 && std::fread(into, 1, size, f) == size;
 }
 
-void append_entry(const char* name, uint32_t length, uint32_t offset, FibArchive* archive, int line) {
+void append_entry(const char* name, uint32_t length, uint32_t offset, FibArchive* archive, int line,
+                  const char* disk_name = nullptr) {
   FileEntry* e = static_cast<FileEntry*>(memAlloc(sizeof(FileEntry), rcsid, source, line));
   std::memset(e, 0, sizeof *e);
   std::snprintf(e->name, sizeof e->name, "%s", name);
+  std::snprintf(e->disk_name, sizeof e->disk_name, "%s", disk_name ? disk_name : name);
   e->length = length;
   e->offset = offset;
   e->archive = archive;
@@ -287,7 +292,7 @@ int file_open(const char* name) {
     return slot;
   }
   char path[PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s%s", data_path, e->name);
+  std::snprintf(path, sizeof path, "%s%s", data_path, e->disk_name);
   FILE* f = std::fopen(path, "rb");
   if (!f) fail("file_open: DOS file error", 793);
   std::fseek(f, 0, SEEK_SET);
@@ -353,7 +358,7 @@ void file_register(const char* name) {
   std::snprintf(upper, sizeof upper, "%s", name);
   for (char* c = upper; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-  append_entry(upper, uint32_t(stream_length(f)), 0, nullptr, 721);
+  append_entry(upper, uint32_t(stream_length(f)), 0, nullptr, 721, name);
   std::fclose(f);
 }
 
