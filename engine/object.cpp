@@ -19,6 +19,7 @@ static char message[160];
 static constexpr uint64_t MAX_BLOCK = 0x40000000u;
 
 static void* allocBlock(uint64_t size, int line) {
+  if (size == 0) size = 1;  // empty meshes still get their (empty) lists
   if (size > MAX_BLOCK) sys_error("allocObject: object too large", rcsid, "object.c", line);
   return memAlloc(static_cast<uint32_t>(size), rcsid, "object.c", line);
 }

@@ -102,11 +102,11 @@ Object* meshSphere(float radius, int rings, int segments) {
   const int32_t bottom = b.vertex(0, radius, 0, 128, 255);
   auto at = [&](int ring, int j) { return static_cast<int32_t>(1 + (ring - 1) * segments + (j % segments)); };
   for (int j = 0; j < segments; j++) {
-    b.triangle(top, at(1, j + 1), at(1, j));
-    b.triangle(bottom, at(rings - 1, j), at(rings - 1, j + 1));
+    b.triangle(top, at(1, j), at(1, j + 1));
+    b.triangle(bottom, at(rings - 1, j + 1), at(rings - 1, j));
   }
   for (int i = 1; i < rings - 1; i++)
-    for (int j = 0; j < segments; j++) b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+    for (int j = 0; j < segments; j++) b.quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
   return b.build("sphere");
 }
 
