@@ -17,6 +17,8 @@ static const char rcsid[] = "$Id: ENGINE.C 1.12 1996/04/11 23:02:18 zorvath Exp 
 
 uint8_t* textureTable[TEXTURE_SLOTS] = {};
 int32_t textureCount = 0;
+// Slots whose block loadTexture allocated; the older build's loaders own their blocks.
+static bool textureAllocated[TEXTURE_SLOTS] = {};
 const uint8_t* phongTable = nullptr;
 
 Sprite* engineSprites = nullptr;
@@ -160,6 +162,7 @@ int32_t textureStore(uint8_t* block) {
   if (textureCount >= TEXTURE_SLOTS)
     sys_error("loadTexture: texture table full (255 textures)", rcsid, "engine.c", __LINE__);
   textureTable[textureCount] = block;
+  textureAllocated[textureCount] = false;
   return textureCount++;
 }
 
@@ -172,7 +175,9 @@ int32_t loadTexture(const char* name) {
   const int handle = file_open(name);
   file_read(handle, block, static_cast<int>(TEXTURE_BYTES));
   file_close(handle);
-  return textureStore(block);
+  const int32_t number = textureStore(block);
+  textureAllocated[number] = true;
+  return number;
 }
 
 const uint8_t* textureLookup(int32_t number) {
@@ -182,8 +187,9 @@ const uint8_t* textureLookup(int32_t number) {
 
 void engineFreeTextures() {
   for (int32_t i = 0; i < textureCount; ++i) {
-    memFree(textureTable[i], rcsid, "engine.c", __LINE__);
+    if (textureAllocated[i]) memFree(textureTable[i], rcsid, "engine.c", __LINE__);
     textureTable[i] = nullptr;
+    textureAllocated[i] = false;
   }
   textureCount = 0;
 }

@@ -48,5 +48,5 @@ void startEngineResources(void (*loadAll)(LoadItem*), void (*freeAll)(LoadItem*)
 // Unbinds and frees the list with the loader's own free routine.
 void stopEngineResources();
 
-// Releases the texture table's blocks (program end and tests).
+// Empties the texture table, freeing the blocks that loadTexture allocated (program end, tests).
 void engineFreeTextures();

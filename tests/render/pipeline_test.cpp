@@ -40,11 +40,6 @@ class PipelineTest : public RasterTest {
  protected:
   void SetUp() override {
     RasterTest::SetUp();
-    static bool memoryReady = false;
-    if (!memoryReady) {
-      init_mem();
-      memoryReady = true;
-    }
     cameraInit(&camera);
   }
   void TearDown() override {

@@ -1,4 +1,5 @@
-// A back-buffer block with guard bytes on both sides, set as the draw target.
+// A back-buffer block with guard bytes on both sides, set as the draw target; the memory
+// manager and the engine's tables started once per test program.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "kernel/sysmem.h"
 #include "video/driver.h"
 
 class RasterTest : public testing::Test {
@@ -16,6 +18,7 @@ class RasterTest : public testing::Test {
   void SetUp() override {
     static bool tablesReady = false;
     if (!tablesReady) {
+      init_mem();
       startEngineTables();
       tablesReady = true;
     }

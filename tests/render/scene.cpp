@@ -57,7 +57,8 @@ void fillSceneTexture(uint8_t* texture) {
     for (int u = 0; u < 256; ++u) {
       const bool checker = ((u >> 5) ^ (v >> 5)) & 1;
       const bool stripe = ((u + v) & 63) < 8;
-      texture[v * 256 + u] = static_cast<uint8_t>(stripe ? 31 : (checker ? 12 + (u & 7) : 20 + (v & 7)));
+      const bool hole = ((u >> 3) & 3) == 1 && ((v >> 3) & 3) == 1;  // see-through for masking
+      texture[v * 256 + u] = static_cast<uint8_t>(hole ? 0 : (stripe ? 31 : (checker ? 14 : 24)));
     }
   }
 }

@@ -12,7 +12,7 @@ Object* makeTorus(int rings, int sides, float majorRadius, float minorRadius,
 // One triangle with the given object-space corners, facing -z when wound clockwise on screen.
 Object* makeTriangle(const float corners[3][3], const EngineProfile& profile = kiv1Engine);
 
-// A 256 x 256 checker of two colour groups with a diagonal stripe (texel value 1..31, so that
+// A 256 x 256 checker of two colours with a diagonal stripe (texel values below 32, so that
 // texel * 8 + level stays a palette index of the 8-shade layout).
 void fillSceneTexture(uint8_t* texture);
 // A phong light map: levels 0..7, brightest at the centre (128, 128).

@@ -1,0 +1,81 @@
+// The engine's texture table and its use of the file library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/cppoly.h"
+#include "engine/engine.h"
+#include "files/filelib.h"
+#include "kernel/settings.h"
+#include "tests/kernel/exit_capture.h"
+#include "tests/render/raster_fixture.h"
+#include "video/font.h"
+
+namespace {
+
+class EngineTest : public RasterTest {
+ protected:
+  void SetUp() override {
+    RasterTest::SetUp();
+    dir = testing::TempDir() + "kiv_engine_textures/";
+    std::filesystem::create_directories(dir);
+    writeFile("FIRST.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 17));
+    writeFile("SECOND.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 29));
+    writeFile("SHORT.MAP", std::vector<uint8_t>(1000, 40));
+    std::snprintf(data_path, sizeof data_path, "%s", dir.c_str());
+    std::snprintf(fib_name, sizeof fib_name, "%s", "NO_SUCH.FIB");
+    if (!filelib_initialised()) init_filelib();
+    engineFreeTextures();
+  }
+  void TearDown() override { engineFreeTextures(); }
+
+  void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, TexturesTakeTheNextSlotInLoadingOrder) {
+  EXPECT_EQ(loadTexture("FIRST.MAP"), 0);
+  EXPECT_EQ(loadTexture("SECOND.MAP"), 1);
+  EXPECT_EQ(loadTexture("SHORT.MAP"), 2);
+  ASSERT_EQ(textureCount, 3);
+  EXPECT_EQ(textureLookup(1)[65535], 29);
+  EXPECT_EQ(textureLookup(2)[999], 40);
+  EXPECT_EQ(textureLookup(2)[1000], 0);  // a short file leaves the rest black
+  EXPECT_EQ(textureLookup(3), nullptr);
+  EXPECT_EQ(textureLookup(-1), nullptr);
+}
+
+TEST_F(EngineTest, TheTableRefusesTexture256) {
+  static uint8_t slab[TEXTURE_BYTES];
+  EXPECT_EXIT_CAPTURED(
+      {
+        for (int i = 0; i < TEXTURE_SLOTS; ++i) textureStore(slab);
+        loadTexture("FIRST.MAP");
+      },
+      0);
+  EXPECT_NE(exit_capture_read().find("texture table full"), std::string::npos);
+  EXPECT_EXIT_CAPTURED(
+      {
+        for (int i = 0; i <= TEXTURE_SLOTS; ++i) textureStore(slab);
+      },
+      0);
+  EXPECT_NE(exit_capture_read().find("texture table full"), std::string::npos);
+}
+
+TEST_F(EngineTest, TextBeforeEngineStartDrawsNothing) {
+  ASSERT_EQ(engineFont, nullptr);
+  textPrintf(10, 10, "%s", "HELLO");
+  EXPECT_EQ(countFrom(0), 0);
+}
