@@ -2,6 +2,7 @@
 #include "engine/cppoly.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -21,9 +22,17 @@ static inline int32_t intPart(Fixed value) { return static_cast<int32_t>(value >
 
 static inline Fixed toFixed(int64_t value) { return value * 65536; }
 
+// Truncating division; the 32-bit form when both fit, as they do for every on-screen triangle
+// (a 64-bit divide costs several times as much).
+static inline int64_t divide(int64_t n, int64_t d) {
+  if (n == static_cast<int32_t>(n) && d == static_cast<int32_t>(d) && n != INT32_MIN)
+    return static_cast<int32_t>(n) / static_cast<int32_t>(d);
+  return n / d;
+}
+
 // ((end - start) * 65536) / steps, truncated toward zero.
 static inline Fixed stepOf(int64_t start, int64_t end, int64_t steps) {
-  return toFixed(end - start) / steps;
+  return divide(toFixed(end - start), steps);
 }
 
 static inline int32_t clampInt(int32_t value, int32_t low, int32_t high) {
@@ -254,7 +263,7 @@ static void texturedSpan(const TexEdge<N>& a, const TexEdge<N>& b, int32_t row, 
   const int64_t width = xb - xa;
   Fixed q[N], dq[N];
   for (int k = 0; k < N; ++k) {
-    dq[k] = (eb->q[k] - ea->q[k]) / width;
+    dq[k] = divide(eb->q[k] - ea->q[k], width);
     q[k] = ea->q[k];
   }
   if (xa < 0) {

@@ -237,8 +237,16 @@ void pipelineSort(Pipeline* pipeline) {
 
 void pipelineDraw(Pipeline* pipeline) {
   const RenderProfile& profile = *pipeline->profile;
+  Face* const* visible = pipeline->visibleFace;
+  const int32_t* order = pipeline->indexList1;
   for (int32_t k = pipeline->sortedCount - 1; k >= 0; --k) {
-    Face* face = pipeline->visibleFace[pipeline->indexList1[k]];
+    // The sorted order visits faces and vertices out of memory order: fetch ahead.
+    if (k >= 16) __builtin_prefetch(visible[order[k - 16]]);
+    if (k >= 8) {
+      const Face* ahead = visible[order[k - 8]];
+      for (const Vertex* corner : ahead->corner) __builtin_prefetch(&corner->screenX);
+    }
+    Face* face = visible[order[k]];
     const int32_t shading = face->shading;
     if (shading < 0 || shading >= profile.drawTableSize) continue;
     const FaceDrawFn draw = profile.drawTable[shading];
