@@ -411,11 +411,13 @@ Animation* kfLoad(const char* name, const FileOps& files) {
     fileBufferBytes(&in, mesh, KF_NAME_SIZE);
     mesh[KF_NAME_SIZE - 1] = 0;
     Object* object = objectLoadByExtension(mesh, files);
-    Track* track = animation->objectTracks[kfAddObjectTrack(animation, object, mesh)];
+    const int32_t trackIndex = kfAddObjectTrack(animation, object, mesh);
+    Track* track = animation->objectTracks[trackIndex];
     readZanKeys(&in, track);
   }
   for (int32_t i = 0; i < cameras; i++) {
-    Track* track = animation->cameraTracks[kfAddCameraTrack(animation, newTrackCamera())];
+    const int32_t trackIndex = kfAddCameraTrack(animation, newTrackCamera());
+    Track* track = animation->cameraTracks[trackIndex];
     readZanKeys(&in, track);
   }
   fileBufferFree(&in);
@@ -490,7 +492,8 @@ Animation* kfLoadWorld(const char* name, const FileOps& files) {
   Animation* animation = kfNewAnimation();
   const int32_t objects = fileBufferInt(&in);
   debug_printf("  %d objects\n", objects);
-  Track* cameraTrack = animation->cameraTracks[kfAddCameraTrack(animation, newTrackCamera())];
+  const int32_t cameraTrackIndex = kfAddCameraTrack(animation, newTrackCamera());
+  Track* cameraTrack = animation->cameraTracks[cameraTrackIndex];
   const int32_t cameraKeys = fileBufferInt(&in);
   const int32_t endFrame = fileBufferInt(&in);
   debug_printf("  camera: %d/%d frames\n", cameraKeys, endFrame);
@@ -505,7 +508,8 @@ Animation* kfLoadWorld(const char* name, const FileOps& files) {
     fileBufferBytes(&in, mesh, WORLD_NAME_SIZE);
     debug_printf("Loading OBJ: \"%s\"\n", mesh);
     Object* object = objectLoadByExtension(mesh, files);
-    Track* track = animation->objectTracks[kfAddObjectTrack(animation, object, mesh)];
+    const int32_t trackIndex = kfAddObjectTrack(animation, object, mesh);
+    Track* track = animation->objectTracks[trackIndex];
     const int32_t keys = readCount(&in, 32, "keys");
     debug_printf("  object: %d frames\n", keys);
     readWldKeys(&in, track, keys);
