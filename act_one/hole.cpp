@@ -88,7 +88,7 @@ void blackHoleEffect() {
   buildHoleTrig();
   buildHoleMap(map, rowOffset);
   int c = 0;
-  while (songPosition() != 7) {
+  while (!songAtPosition(7)) {
     c += 1;
     holeFrame(backBuffer, pictureB, map, pictureA, c < 200 ? HoleTurn::B : HoleTurn::A);
     c %= 400;

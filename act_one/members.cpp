@@ -60,7 +60,7 @@ static void showMemberText(int slot, const char* text) {
 }
 
 void memberEntry(const Member& member) {
-  while (songBeat() > 1) songPause(10);
+  while (songBeat() > 1 && !songClock->finished()) songPause(10);
   showMemberText(member.slot, member.name);
   waitBeat(6);
   waitBeat(7);

@@ -69,7 +69,7 @@ static void polarInit() {
 }
 
 // The motion follows the drawn frames; update only watches the song.
-static int polarUpdate() { return songPosition() != 4; }
+static int polarUpdate() { return !songAtPosition(4); }
 
 static void polarDraw() {
   polarFrame(screenPtr, backBuffer, polarTime);

@@ -11,6 +11,7 @@ const SongClock songPlayer = {
     .position = playerPosition,
     .row = playerRow,
     .pause = pc_delay_ms,
+    .finished = song_finished,
 };
 const SongClock* songClock = &songPlayer;
 
@@ -19,20 +20,26 @@ int songRow() { return songClock->row(); }
 int songBeat() { return songClock->row() % 16; }
 void songPause(uint32_t ms) { songClock->pause(ms); }
 
+bool songAtPosition(int position) {
+  return songPosition() == position || songClock->finished();
+}
+
+bool songBeforeRow(int row) { return songRow() < row && !songClock->finished(); }
+
 void waitPosition(int position) {
-  while (songPosition() != position) songPause(10);
+  while (!songAtPosition(position)) songPause(10);
 }
 
 void waitRow(int row) {
-  while (songRow() != row) songPause(10);
+  while (songRow() != row && !songClock->finished()) songPause(10);
 }
 
 void waitRowFrom(int row) {
-  while (songRow() < row) songPause(10);
+  while (songBeforeRow(row)) songPause(10);
 }
 
 void waitBeat(int beat) {
-  while (songBeat() != beat) songPause(10);
+  while (songBeat() != beat && !songClock->finished()) songPause(10);
 }
 
 void volumeRamp() {

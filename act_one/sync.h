@@ -7,6 +7,7 @@ struct SongClock {
   int (*position)();           // index into the song's order list, from 0
   int (*row)();                // row within the current pattern, from 0
   void (*pause)(uint32_t ms);  // a blocking pause during which the player runs on
+  bool (*finished)();          // the song has played past its last order: time stands still
 };
 
 // The sound library's player values and the run-time delay.
@@ -20,7 +21,12 @@ int songRow();
 int songBeat();
 void songPause(uint32_t ms);
 
-// Polling waits, 10 ms between looks. No time limit: they end when the song gets there.
+// Tests of the loops that run until the song gets somewhere. A song that has finished never
+// moves again, so every such loop also ends then, instead of waiting for ever.
+bool songAtPosition(int position);  // position equals `position`, or the song is over
+bool songBeforeRow(int row);        // row below `row`, and the song still playing
+
+// Polling waits, 10 ms between looks, until the song gets there (or is over).
 void waitPosition(int position);  // position equals `position`
 void waitRow(int row);            // row equals `row`
 void waitRowFrom(int row);        // row is `row` or more

@@ -95,7 +95,7 @@ void pictureTileEffect() {
   tilePhase = 0;
   buildTileTable();
   buildTileCos();
-  while (songRow() < 32) {
+  while (songBeforeRow(32)) {
     waitRetraceOn();
     drawTiles(screenPtr, pictureB, tileRipple, tilePhase);
     tilePhase += 16;
@@ -105,7 +105,7 @@ void pictureTileEffect() {
 
 // Frames of the logo drawn into pictureA, cleared between frames, while the row is below `end`.
 static void logoTileLoop(const TileRule& rule, int end) {
-  while (songRow() < end) {
+  while (songBeforeRow(end)) {
     waitRetraceOn();
     drawTiles(pictureA, pictureB, rule, tilePhase);
     tilePhase += 16;

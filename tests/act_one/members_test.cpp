@@ -106,8 +106,11 @@ void scriptedPause(uint32_t ms) {
     scriptedRow++;
   }
 }
-const SongClock scripted = {
-    .position = scriptedPosition, .row = scriptedRowNow, .pause = scriptedPause};
+bool scriptedFinished() { return false; }
+const SongClock scripted = {.position = scriptedPosition,
+                            .row = scriptedRowNow,
+                            .pause = scriptedPause,
+                            .finished = scriptedFinished};
 
 struct Entry : testing::Test {
   std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
