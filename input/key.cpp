@@ -3,6 +3,7 @@
 
 #include "kernel/syserror.h"
 #include "platform/pc_clock.h"
+#include "platform/pc_dos.h"
 #include "platform/pc_keyboard.h"
 #include "platform/pc_timer.h"
 
@@ -97,6 +98,7 @@ uint8_t modifier_bits() {
   pc_eoi();
   pc_enable_interrupts();
   profile->quick_exit(message);
+  pc_exit(0);  // the exit paths never return; should one, the process still ends here
 }
 
 void key_handler() {

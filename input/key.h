@@ -79,7 +79,7 @@ uint8_t key_fetch_held();
 // the quick-exit keys go. Act one: key_fetch and sys_emergency.
 struct KeyProfile {
   uint8_t (*fetch)();
-  [[noreturn]] void (*quick_exit)(const char* message);
+  void (*quick_exit)(const char* message);  // does not return
 };
 extern const KeyProfile key_profile_act_one;
 void key_set_profile(const KeyProfile* profile);
