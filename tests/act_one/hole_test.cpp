@@ -1,9 +1,16 @@
 // The black hole's tables, its map of angle and radius, and one frame over the texture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "act_one/hole.h"
+#include "files/filelib.h"
+#include "kernel/settings.h"
+#include "kernel/sysmem.h"
 
 namespace {
 
@@ -88,6 +95,46 @@ TEST_F(HoleMap, ScrollWrapsAroundTheByte) {
   EXPECT_EQ(holeU, 252);
   EXPECT_EQ(holeV, 2);
   EXPECT_EQ(texture[128 * 254 + 2], 32);  // the dot at 128v + u, well inside the texture
+}
+
+// "hole.raw" comes from outside: a missing or short file ends the act with a report.
+
+namespace fs = std::filesystem;
+
+struct HoleFile : testing::Test {
+  fs::path dir, old;
+  void SetUp() override {
+    dir = fs::path(testing::TempDir()) / ("kiv_hole_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    old = fs::current_path();
+    fs::current_path(dir);
+    settings_reset();
+    std::strcpy(data_path, "./");
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  void write(const char* name, size_t size) {
+    std::ofstream(name, std::ios::binary) << std::string(size, '\x07');
+  }
+};
+
+// The report goes to standard output; the death test reads standard error.
+void runHole() {
+  dup2(2, 1);
+  init_mem();
+  init_filelib();
+  blackHoleEffect();
+}
+
+TEST_F(HoleFile, MissingOrShortTextureEndsTheAct) {
+  EXPECT_EXIT(runHole(), testing::ExitedWithCode(0), "file_open: File missing \"hole.raw\"");
+  write("hole.raw", 768 + 65535);
+  EXPECT_EXIT(runHole(), testing::ExitedWithCode(0), "\"hole.raw\" is too short");
+  write("hole.raw", 700);
+  EXPECT_EXIT(runHole(), testing::ExitedWithCode(0), "\"hole.raw\" is too short");
 }
 
 }  // namespace
