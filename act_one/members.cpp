@@ -11,6 +11,8 @@
 #include "video/driver.h"
 #include "video/palette.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: MEMBERS.C 1.4 1996/05/22 01:37:44 zorvath Exp $";
+
 static const Member groupOne[] = {
     {"Pixelmoth", "Artist(Anime)", 0},
     {"Quillbeat", "Musician,Coder", 1},

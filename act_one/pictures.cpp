@@ -5,6 +5,8 @@
 #include "video/bitmap.h"
 #include "video/driver.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: PICTURES.C 1.3 1996/05/06 18:20:51 zorvath Exp $";
+
 Palette picturePalette;
 alignas(4) uint8_t pictureA[PICTURE_STORE_BYTES];
 alignas(4) uint8_t pictureB[PICTURE_STORE_BYTES];

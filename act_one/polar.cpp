@@ -10,7 +10,7 @@
 #include "video/driver.h"
 #include "video/palette.h"
 
-static const char rcsid[] = "$Id: POLAR.C 1.2 1996/04/28 17:03:22 zorvath Exp $";
+[[maybe_unused]] static const char rcsid[] = "$Id: POLAR.C 1.2 1996/04/28 17:03:22 zorvath Exp $";
 
 int32_t polarWave[POLAR_WAVE_ENTRIES];
 int32_t polarRows[POLAR_ROW_ENTRIES];
@@ -79,5 +79,4 @@ static void polarDraw() {
 
 void polarFeedbackEffect() {
   run_effect(polarInit, polarUpdate, polarDraw);
-  (void)rcsid;
 }

@@ -7,6 +7,8 @@
 #include "video/driver.h"
 #include "video/palette.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: SCENES.C 1.6 1996/05/24 19:47:02 zorvath Exp $";
+
 static const uint8_t blackScenePalette[PALETTE_BYTES] = {};
 
 const uint8_t* scenePalette() { return pointerPalette ? pointerPalette : blackScenePalette; }

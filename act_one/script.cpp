@@ -14,6 +14,8 @@
 #include "video/driver.h"
 #include "video/palette.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: SCRIPT.C 1.7 1996/05/24 23:12:40 zorvath Exp $";
+
 void act_one_script() {
   play_song("act.uni");
   setupRowOffset();

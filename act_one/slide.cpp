@@ -8,6 +8,8 @@
 #include "act_one/pictures.h"
 #include "video/driver.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: SLIDE.C 1.2 1996/05/03 21:55:09 zorvath Exp $";
+
 // One row of `picture` shifted by `shift` columns; only the columns 0..319 are written.
 static void slideRow(uint8_t* dest, const uint8_t* source, int shift) {
   int first = std::max(0, -shift);

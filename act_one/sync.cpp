@@ -4,6 +4,8 @@
 #include "platform/pc_clock.h"
 #include "sound/sound.h"
 
+[[maybe_unused]] static const char rcsid[] = "$Id: SYNC.C 1.2 1996/04/30 22:08:13 zorvath Exp $";
+
 static int playerPosition() { return song_position(); }
 static int playerRow() { return song_row(); }
 

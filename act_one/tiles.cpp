@@ -10,7 +10,7 @@
 #include "video/driver.h"
 #include "video/palette.h"
 
-static const char rcsid[] = "$Id: TILES.C 1.3 1996/05/19 02:41:57 zorvath Exp $";
+[[maybe_unused]] static const char rcsid[] = "$Id: TILES.C 1.3 1996/05/19 02:41:57 zorvath Exp $";
 
 Tile tileTable[TILE_COUNT];
 int32_t tileCos[TILE_COS_ENTRIES];
@@ -129,5 +129,4 @@ void logoTileEffect() {
   logoTileLoop(tilePump, 31);
   logoTileLoop(tileBurst, 63);
   fadeOut(picturePalette);
-  (void)rcsid;
 }
