@@ -2,34 +2,26 @@
 #include "kernel/main.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "act_one/script.h"
+#include "engine/engine.h"
+#include "files/filelib.h"
 #include "input/input.h"
 #include "input/timer.h"
 #include "kernel/cmdline.h"
-#include "kernel/demo_effect.h"
 #include "kernel/frame.h"
 #include "kernel/settings.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
 #include "kernel/version.h"
 #include "platform/pc_dos.h"
+#include "sound/sound.h"
 #include "video/driver.h"
 
 static const char rcsid[] = "$Id: MAIN.C 3.12 1996/05/25 03:41:55 zorvath Exp $";
 
 namespace {
-
-// Services whose modules join the program as they land; each step stays in its place.
-void set_data_path() {}       // data_path = "./" (file library)
-void start_file_library() {}  // init_filelib()
-void stop_file_library() {}   // reset_filelib()
-void hook_sound_tick() {}     // timer_set_tick_hook(sound_tick)
-void start_sound() {}         // setup_sound()
-void stop_sound() {}          // shutdown_sound(): the song stopped, then the driver closed
-void stop_song_now() {}       // stop_song(), the emergency step
-void start_engine() {}        // engineInit()
-void stop_engine() {}         // engineDeinit()
-void run_act_script() { demo_effect(); }  // act_one_script()
 
 void flush() { std::fflush(stdout); }
 
@@ -40,7 +32,7 @@ void start_timer() {
     std::printf("not using timer.. ok\n");
     return;
   }
-  hook_sound_tick();
+  timer_set_tick_hook(sound_tick);
   if (!timer_install()) sys_emergency("Cannot hook timer");
   std::printf("daemon installed.. ok\n");
 }
@@ -54,7 +46,7 @@ void stop_timer() {
 void emergency_steps() {
   videoOff();
   stop_timer();
-  stop_song_now();
+  stop_song();
 }
 
 }  // namespace
@@ -63,10 +55,10 @@ void Cleanup() {
   if (key_device) inputClose(key_device);
   debug_printf("\n\nCleanup()\n");
   videoOff();
-  stop_sound();
+  shutdown_sound();  // the song stopped, then the driver closed
   stop_timer();
-  stop_engine();
-  stop_file_library();
+  engineDeinit();
+  reset_filelib();
   mem_summary();
   if (mem_info) mem_file_table();
   reset_mem();
@@ -81,19 +73,19 @@ int main(int argc, char** argv) {
   std::printf("\n%s\n", kernel_banner);
   parse_command_line(argc, argv);
   sys_set_shutdown(Cleanup, emergency_steps);
-  set_data_path();
+  std::strcpy(data_path, "./");
   init_mem();
-  start_file_library();
+  init_filelib();
   start_timer();
-  start_sound();
-  start_engine();
+  setup_sound();
+  engineInit();
   std::printf("\n");
   key_device = inputOpen("KEYBOARD");
   if (!key_device) sys_error("Cannot open keyboard.\n", rcsid, "main.c", 86);
   std::printf("Kernel initialized...\nBooting video driver...\n");
   setupMode13h();
   if (!no_timer) timer_calibrate();
-  run_act_script();
+  act_one_script();
   Cleanup();
   pc_exit(0);
 }

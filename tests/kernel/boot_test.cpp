@@ -36,6 +36,10 @@ struct Boot : testing::Test {
           ("kiv_boot_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // The act reads its archive, songs and samples from the current directory.
+    for (const auto& entry : fs::directory_iterator(KIV_SHOW_DIR)) {
+      if (entry.is_regular_file()) fs::create_symlink(entry.path(), dir / entry.path().filename());
+    }
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -114,16 +118,14 @@ TEST_F(Boot, QuickExitKeysSkipTheOrderlyShutdown) {
   }
 }
 
-TEST_F(Boot, EscEndsTheEffectEarly) {
-  run("", "KIV_RECORD=full");
-  Outcome r = run("", "KIV_RECORD=esc KIV_KEYS=500:Esc");
+TEST_F(Boot, EscDuringTheActEndsOnlyTheRunningEffect) {
+  // The script keeps time by its songs, so an effect ended early leaves the act's length alone
+  // and the act still shuts down in order.
+  Outcome full = run("", "KIV_RECORD=full");
+  Outcome r = run("", "KIV_RECORD=esc KIV_KEYS=500:Esc,20000:Esc,40000:Esc");
   EXPECT_EQ(r.status, 0);
-  expect_in_order(r.out, {"\nDone.\n"});
-  const auto count = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
-  const auto full = count(read(dir / "full" / "frames.log"));
-  const auto esc = count(read(dir / "esc" / "frames.log"));
-  EXPECT_LT(esc, full / 2);
-  EXPECT_GT(esc, 20);
+  expect_in_order(r.out, {"No memory left allocated.\n", "\nDone.\n"});
+  EXPECT_EQ(r.out, full.out);
 }
 
 }  // namespace
