@@ -84,6 +84,9 @@ void lzw_encode() {
     current = b;
   }
   put_code(e, current);
+  // The decoder enters a string for that last code too, and widens when its next free code
+  // reaches 2^width - 1: the end code must go out at the width the decoder will read it.
+  if (e.next == (1 << e.width) - 1) ++e.width;
   put_code(e, END_CODE);
   if (e.count > 0) codec_io.write_byte(int((e.bits << (8 - e.count)) & 0xFF));
   std::free(e.tree);

@@ -16,11 +16,15 @@ struct Tree {
   int count;
 };
 
+void give_back(struct Reader& r);
+
 struct Reader {
   uint32_t bits = 0;
   int count = 0;
   Tree tree{};
   HuffCode* codes = nullptr;
+  // The tree is given back on every way out, also when a stream operation unwinds.
+  ~Reader() { give_back(*this); }
 };
 
 void give_back(Reader& r) {
@@ -136,5 +140,4 @@ void huff_decode() {
   read_header(r, present);
   build_tree(r, present);
   decode_data(r);
-  give_back(r);
 }

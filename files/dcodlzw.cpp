@@ -20,11 +20,13 @@ struct Dictionary {
 };
 
 struct Decoder {
-  Dictionary* dict;
-  int next;
-  int width;
-  uint32_t bits;
-  int count;
+  Dictionary* dict = nullptr;
+  int next = 0;
+  int width = 0;
+  uint32_t bits = 0;
+  int count = 0;
+  // The dictionary is given back on every way out, also when a stream operation unwinds.
+  ~Decoder() { std::free(dict); }
 };
 
 [[noreturn]] void fail(Decoder& d, int status, const char* message) {
@@ -67,8 +69,8 @@ int write_string(Decoder& d, int code) {
 }  // namespace
 
 void lzw_decode() {
-  Decoder d{};
   if (codec_io.at_end()) return;
+  Decoder d;
   d.dict = static_cast<Dictionary*>(std::malloc(sizeof(Dictionary)));
   if (!d.dict) fail(d, CODEC_EXIT_MEMORY, nullptr);
   for (int i = 0; i < 256; ++i) {
@@ -111,5 +113,4 @@ void lzw_decode() {
     }
     if (code == END_CODE) break;
   }
-  std::free(d.dict);
 }

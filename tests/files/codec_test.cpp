@@ -133,6 +133,16 @@ TEST(Codecs, RoundTripCorpus) {
     }
 }
 
+TEST(Lzw, EveryLengthRoundTrips) {
+  // The end code's width depends on where the dictionary stands when the input ends: every
+  // prefix of a text crosses the 511, 1023 and 2047 boundaries once.
+  Bytes text = text_like(12000, 4);
+  for (size_t n = 0; n <= text.size(); n += (n < 3000 ? 1 : 7)) {
+    Bytes in(text.begin(), text.begin() + long(n));
+    ASSERT_EQ(decode("LZW1", encode("LZW1", in)), in) << n;
+  }
+}
+
 TEST(Codecs, EmptyInputPacksAndUnpacksToNothing) {
   for (const char* id : {"NONE", "HUFF", "LZW1"}) {
     EXPECT_TRUE(encode(id, {}).empty()) << id;
