@@ -28,6 +28,8 @@ bool playing = false;       // between PlayStart and PlayStop
 std::atomic<bool> held{false};  // song_start is rewinding: mix nothing yet
 uint64_t mixed_to = 0;      // every frame before this one is mixed or skipped
 uint64_t sink_to = 0;       // every frame before this one went to the sink (or was dropped)
+uint64_t next_tick = 0;     // the frame at which the player's next tick runs
+uint32_t tick_frames = 1;   // the length of the tick that ran last
 SBYTE buffer[CHUNK_FRAMES * MAX_FRAME_BYTES];
 
 uint64_t now() { return output ? output->now_us() : 0; }
@@ -86,6 +88,8 @@ void drv_exit() {
 int drv_play_start() {
   // Playback (re)starts now: the time since the last mixing passed in silence.
   mixed_to = std::max(mixed_to, clockdrv_due(now()));
+  next_tick = mixed_to;  // the mixer runs the first tick at its first frame
+  tick_frames = rate * 125 / (125 * 50);
   playing = true;
   return VC_PlayStart();
 }
@@ -95,17 +99,25 @@ void drv_play_stop() {
   VC_PlayStop();
 }
 
+// The player's tick boundaries: libmikmod's interpolating mixer ramps a voice's volume
+// over the first frames after a change and restarts that ramp wherever a pull is cut, so a
+// pull never ends within RAMP frames after a tick. Pieces are cut at the boundaries, where
+// the mixer cuts them itself; the tick that starts a piece tells its length.
 void drv_update() {
   if (!playing || held.load()) return;
-  const uint64_t due = clockdrv_due(now());
-  if (due < mixed_to + CLOCKDRV_MIN_PULL) return;
-  while (mixed_to < due) {
-    uint64_t left = due - mixed_to;
-    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, CHUNK_FRAMES));
-    // Keep the last piece of a long pull at or above the minimum too.
-    if (left > CHUNK_FRAMES && left - CHUNK_FRAMES < CLOCKDRV_MIN_PULL) n = static_cast<uint32_t>(left / 2);
-    VC_WriteBytes(buffer, n * frame_bytes);
-    deliver(buffer, n);
+  uint64_t target = clockdrv_due(now());
+  while (mixed_to < target) {
+    uint64_t n = std::min<uint64_t>(target - mixed_to, CHUNK_FRAMES);
+    if (mixed_to < next_tick) {
+      n = std::min(n, next_tick - mixed_to);
+    } else {  // a tick starts here: mix through its ramp, then its length is known
+      target = std::max(target, next_tick + CLOCKDRV_RAMP);
+      n = CLOCKDRV_RAMP;
+    }
+    const uint64_t start = mixed_to;
+    VC_WriteBytes(buffer, static_cast<ULONG>(n * frame_bytes));
+    deliver(buffer, static_cast<uint32_t>(n));
+    if (start == next_tick) next_tick = start + tick_frames;
   }
 }
 
@@ -160,6 +172,11 @@ MDRIVER drv_kiv = {
 void clockdrv_configure(const SoundOutput* out, bool quiet) {
   output = out;
   silent = quiet;
+}
+
+void clockdrv_tick(int bpm) {
+  // The mixer's own rule for the length of the tick that has just started.
+  if (bpm > 0) tick_frames = std::max<uint32_t>(1, rate * 125u / (static_cast<uint32_t>(bpm) * 50u));
 }
 
 void clockdrv_hold(bool hold) { held.store(hold); }

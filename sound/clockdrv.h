@@ -17,15 +17,18 @@ struct SoundOutput {
 // The platform's clock and audio sink (SDL audio, the WAV recorder or nothing).
 extern const SoundOutput sound_output_platform;
 
-// Smallest pull handed to the mixer: with interpolation libmikmod's output depends on how
-// the mixing is cut below this many frames, so a tick that is due fewer waits for the next.
-inline constexpr uint32_t CLOCKDRV_MIN_PULL = 128;
+// libmikmod's interpolating mixer ramps a voice's volume over this many frames after a
+// change; a pull cut inside a ramp would change the sound, so pulls never end there.
+inline constexpr uint32_t CLOCKDRV_RAMP = 64;
 // How far ahead of the ear the sink may run: a real-time sink holds at most this much.
 inline constexpr uint32_t CLOCKDRV_MAX_QUEUE_MS = 40;
 
 // Choose the output before libmikmod starts the driver. `silent`: mix for the player's timing
 // only and hand nothing to the sink (the -NoSound player). Main flow.
 void clockdrv_configure(const SoundOutput* output, bool silent);
+// The player routine reports each tick it runs with the song's tempo after it.
+// Inside the mixer.
+void clockdrv_tick(int bpm);
 // While held, updates mix nothing; the frames stay due and are mixed after release.
 void clockdrv_hold(bool hold);
 // The driver record to register with libmikmod (its alias is "kiv").

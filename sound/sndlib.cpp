@@ -75,7 +75,9 @@ void sound_player() {
   // tick hands the song's tempo back to the mixer itself.
   md_musicvolume = music_level(volume.load());
   if (library_tick) library_tick();
-  publish(current_module.load());
+  MODULE* m = current_module.load();
+  if (m) clockdrv_tick(m->bpm);
+  publish(m);
 }
 
 bool sound_start_on(const SoundSetup& setup, const SoundOutput* output) {
