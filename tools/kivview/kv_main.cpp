@@ -28,6 +28,7 @@ namespace {
 
 const KvScene* scene = nullptr;
 bool sceneLoaded = false;
+bool normalEnd = false;  // the leak report belongs to the normal end, not to a fatal one
 uint64_t startUs = 0;
 uint64_t limitUs = 0;  // 0: no limit
 
@@ -46,7 +47,7 @@ void cleanup() {
   videoOff();
   stopTimer();
   reset_filelib();
-  if (mem_live_blocks() != 0) {
+  if (normalEnd && mem_live_blocks() != 0) {
     std::fprintf(stderr, "kivview: %d memory blocks were not freed\n", mem_live_blocks());
     mem_file_table();
   }
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
 
   pc_start(argc, argv);
   const bool headless = std::strcmp(pc_backend().name, "headless") == 0;
-  debug_log_on = 0;  // the viewer leaves no debug.log behind
+  debug_log_on = options.debugLog ? 1 : 0;  // by default the viewer leaves no debug.log behind
   sys_set_shutdown(cleanup, emergency);
   init_mem();
   init_filelib();
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
   effect_rate = options.rate;
   run_effect(init, update, draw);
   textMode();
+  normalEnd = true;
   cleanup();
   pc_exit(0);
 }

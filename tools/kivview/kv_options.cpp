@@ -66,6 +66,8 @@ const Option optionTable[] = {
      .apply = [](KvOptions* o, const char* v) { return *(o->dataDir = v).c_str() != '\0'; }},
     {.name = "--headless", .takesValue = false,
      .apply = [](KvOptions* o, const char*) { return o->headless = true; }},
+    {.name = "--debuglog", .takesValue = false,
+     .apply = [](KvOptions* o, const char*) { return o->debugLog = true; }},
     {.name = "--record", .takesValue = true,
      .apply = [](KvOptions* o, const char* v) { return *(o->record = v).c_str() != '\0'; }},
 };
@@ -155,6 +157,7 @@ const char* kvHelpText() {
          "  --headless          no window: run on the virtual clock (same as KIV_VIDEO=headless)\n"
          "  --record DIR        headless recording into DIR: frames.log, and with KIV_SNAPSHOTS or\n"
          "                      KIV_VIDEO_PIPE pictures or raw video (same as KIV_RECORD=DIR)\n"
+         "  --debuglog          write the loaders' progress into debug.log\n"
          "  --help              this text\n"
          "\n"
          "Examples:\n"

@@ -20,6 +20,7 @@ struct KvOptions {
   std::string dataDir;           // where plain files are; default the file's own directory
   bool headless = false;         // KIV_VIDEO=headless
   std::string record;            // KIV_RECORD=DIR (headless frames.log, PNG, video pipe)
+  bool debugLog = false;         // write the loaders' progress to debug.log
   bool help = false;
 };
 
