@@ -34,6 +34,8 @@ const PcBackend& pc_backend() {
   return *backend;
 }
 
+bool pc_backend_started() { return backend != nullptr; }
+
 void pc_use_backend(const PcBackend* b) {
   backend = b;
   if (!b->start()) backend = nullptr;

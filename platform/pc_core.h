@@ -47,6 +47,8 @@ extern const PcBackend pc_sdl_backend;
 
 // The backend in use; the first platform call without pc_start picks headless.
 const PcBackend& pc_backend();
+// Whether a backend runs yet: programs that only use the DOS services (the launcher) start none.
+bool pc_backend_started();
 // Make `backend` the one in use (pc_start, tests).
 void pc_use_backend(const PcBackend* backend);
 

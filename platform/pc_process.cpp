@@ -39,6 +39,6 @@ void pc_exit(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   pc_console_restore();
-  status = pc_backend().finish(status);
+  if (pc_backend_started()) status = pc_backend().finish(status);
   _exit(status);
 }
