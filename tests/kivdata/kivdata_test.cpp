@@ -50,7 +50,9 @@ TEST_F(Generated, PicturesAreRawPicturesThatStartOnBlack) {
     for (int i = 0; i < 768; ++i) ASSERT_LE(b[i], 63) << name << " palette byte " << i;
     // The slides and fades begin on a screen of index 0: entry 0 must be black. (The label
     // is shown with the built-in ramp palette instead of its own.)
-    if (std::string(name) != "KOFFLAB.PIC") EXPECT_EQ(b[0] + b[1] + b[2], 0) << name;
+    if (std::string(name) != "KOFFLAB.PIC") {
+      EXPECT_EQ(b[0] + b[1] + b[2], 0) << name;
+    }
     // Designed, not blank: a picture uses a good spread of colours.
     bool used[256] = {};
     int distinct = 0;
