@@ -102,4 +102,5 @@ void voice_set_panning(int voice, int panning);
 void voice_set_frequency(int voice, uint32_t hz);
 // Plays the whole sample from its first frame, no loop, with the sample's own format.
 void voice_play(int voice, const Sample* sample);
+// True while the voice sounds (from the first mixing after voice_play until its end).
 bool voice_playing(int voice);
