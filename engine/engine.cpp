@@ -153,6 +153,8 @@ void engineDeinit() {
   debug_printf("Deinit 3d engine\n");
   releaseBindings();
   free_all_data(actOneFiles);
+  // Textures stay for the program's life: this is its end, before the memory statistics.
+  engineFreeTextures();
 }
 
 // ---------------------------------------------------------------------------------------------

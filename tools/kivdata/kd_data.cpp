@@ -2,6 +2,7 @@
 #include "tools/kivdata/kd_data.h"
 
 #include "tools/kivdata/kd_pictures.h"
+#include "tools/kivdata/kd_scenes3d.h"
 
 std::vector<KdFile> kdActOneFiles() {
   std::vector<KdFile> files;
@@ -9,5 +10,6 @@ std::vector<KdFile> kdActOneFiles() {
   kdTitlePictures(files);
   kdSlidePictures(files);
   kdGalleryPictures(files);
+  kdScene3dFiles(files);
   return files;
 }

@@ -1,0 +1,302 @@
+// The five 3D flights of act one: extruded lettering for the title and the two questions, and
+// the drink's bottles, cans, glass and caps. Every flight is a few camera shots joined by cuts,
+// each shot one eased move, and each ends in time for the song position the act waits for
+// after it (the lengths below are worked out against the songs' layout).
+#include "tools/kivdata/kd_scenes3d.h"
+
+#include <string>
+
+#include "tools/kivdata/kd_letters.h"
+#include "tools/kivdata/kd_mesh.h"
+
+namespace {
+
+// World units per letter unit, and the lettering's depth.
+constexpr int LETTER_SCALE = 4;
+constexpr int LETTER_DEPTH = 64;
+
+// Playback ends at the last key. The frame driver drops the part of a tick left over after each
+// whole update period, so at 70 ticks a second both act rates (30 and 24) step once every three
+// ticks: a flight of F frames lasts (F + 1) * 3 / 70 seconds.
+//  LOGO3 starts after the fade at the "wenz" song's position 2 (13.7 s + 0.46 s) and must end
+//  before position 3 (20.6 s): 129 * 3 / 70 = 5.5 s leaves 0.9 s of the final pose.
+//  WHAT starts when the feedback effect ends at position 4 (27.4 s), before position 5 (34.3 s):
+//  6.0 s.
+//  WHO starts half a second into the "mind" song, before its position 1 (9.6 s): 8.2 s.
+//  BEER and BEER2 start on the last row of a member-list beat (16 rows of 0.15 s) and end in
+//  the first two rows three beats on, so the next group's first name comes at once: 7.5 s.
+constexpr int LOGO3_END = 128;
+constexpr int WHAT_END = 140;
+constexpr int WHO_END = 190;
+constexpr int BEER_END = 174;
+constexpr int BEER2_END = 174;
+
+struct Pose {
+  int x, y, z, ax, ay, az;
+};
+
+KdKey key(int frame, const Pose& p) { return KdKey{frame, p.x, p.y, p.z, p.ax, p.ay, p.az, 0}; }
+
+Pose moved(const Pose& p, int dx, int dy, int dz, int ax, int ay, int az) {
+  return Pose{p.x + dx, p.y + dy, p.z + dz, p.ax + ax, p.ay + ay, p.az + az};
+}
+
+std::string letterFile(char c) {
+  return std::string("KIV1/LTR_") + (c == '?' ? std::string("QM") : std::string(1, c)) + ".ZOB";
+}
+
+KdMesh letterMesh(char c, KdOffset* offset) {
+  std::vector<KdPiece> pieces;
+  int width = 0;
+  KdMesh mesh;
+  if (kdLetterPieces(c, &pieces, &width)) kdExtrude(mesh, pieces, 0, LETTER_SCALE, LETTER_DEPTH);
+  *offset = kdMeshCentre(mesh);
+  return mesh;
+}
+
+// A word's letters at rest, centred on the origin: mesh file and pose.
+struct Placed {
+  std::string mesh;
+  Pose rest;
+};
+
+std::vector<Placed> layWord(const char* word) {
+  int total = 0;
+  std::vector<int> widths;
+  for (const char* c = word; *c; ++c) {
+    std::vector<KdPiece> pieces;
+    int w = 0;
+    kdLetterPieces(*c, &pieces, &w);
+    widths.push_back(w);
+    total += w + (c[1] ? KD_LETTER_GAP : 0);
+  }
+  std::vector<Placed> out;
+  int x = -total * LETTER_SCALE / 2;
+  for (size_t i = 0; word[i]; ++i) {
+    KdOffset o;
+    letterMesh(word[i], &o);
+    out.push_back({letterFile(word[i]), Pose{x + o.x, o.y + KD_LETTER_HEIGHT * LETTER_SCALE / 2, o.z, 0, 0, 0}});
+    x += (widths[i] + KD_LETTER_GAP) * LETTER_SCALE;
+  }
+  return out;
+}
+
+// A camera shot: cut in at `from` at one place, glide to another by `to`, aimed all along.
+void shot(KdTrack& camera, int from, int to, const int (&start)[6], const int (&end)[6]) {
+  camera.keys.push_back(kdCameraKey(from, start[0], start[1], start[2], start[3], start[4], start[5], KD_CUT));
+  camera.keys.push_back(kdCameraKey(to, end[0], end[1], end[2], end[3], end[4], end[5]));
+}
+
+// Texture rows of the drink meshes: label, glass and metal bands of the sheet.
+constexpr int METAL_V = METAL_ROW + 8, AMBER_V = AMBER_ROW + 4;
+
+KdMesh bottle() {
+  KdMesh m;
+  kdLathe(m,
+          {{0, -330, METAL_V}, {38, -330, METAL_V + 4}, {40, -318, METAL_V + 8}, {40, -300, METAL_V + 12},
+           {40, -300, AMBER_V}, {34, -296, AMBER_V + 2}, {34, -200, AMBER_V + 6}, {60, -150, AMBER_V + 10},
+           {98, -110, AMBER_V + 14}, {98, -110, 2}, {100, -100, 4}, {100, 190, LABEL_ROWS - 4},
+           {100, 190, AMBER_V + 14}, {100, 200, AMBER_V + 16}, {96, 236, AMBER_V + 18}, {0, 240, AMBER_V + 19}},
+          20);
+  return m;
+}
+
+KdMesh can() {
+  KdMesh m;
+  kdLathe(m,
+          {{0, -220, METAL_V}, {66, -220, METAL_V + 6}, {80, -206, METAL_V + 10}, {80, -196, METAL_V + 12},
+           {80, -196, CAN_ROW}, {80, 190, CAN_ROW + CAN_ROWS - 1}, {80, 190, METAL_V + 4}, {70, 210, METAL_V + 8},
+           {0, 212, METAL_V + 12}},
+          18);
+  return m;
+}
+
+KdMesh glass() {
+  KdMesh m;
+  // From the middle of the inside floor out, up the inner wall, over the rim, down the outside.
+  kdLathe(m,
+          {{0, 150, CHROME_ROW + 40}, {78, 150, CHROME_ROW + 36}, {92, -236, CHROME_ROW + 4}, {96, -250, CHROME_ROW},
+           {104, -240, CHROME_ROW + 4}, {90, 180, CHROME_ROW + 50}, {84, 200, CHROME_ROW + 56}, {0, 200, CHROME_ROW + 60}},
+          20);
+  return m;
+}
+
+KdMesh cap() {
+  KdMesh m;
+  kdLathe(m, {{0, -14, METAL_V}, {56, -14, METAL_V + 4}, {64, -4, METAL_V + 8}, {62, 10, METAL_V + 12}, {0, 10, METAL_V + 14}},
+          18);
+  return m;
+}
+
+KdMesh emblem() {
+  KdMesh m;
+  kdExtrude(m, kdEmblemPieces(150, 48), 0, LETTER_SCALE, 96);
+  return m;
+}
+
+
+struct Made {
+  const char* name;
+  KdMesh (*make)();
+};
+const Made made[] = {{"KIV1/PRISM.ZOB", emblem}, {"BOTTLE.ZOB", bottle}, {"CAN.ZOB", can},
+                     {"GLASS.ZOB", glass}, {"CAP.ZOB", cap}};
+
+// The drinks stand on a floor at y = 240; a mesh's designed origin is where its profile's zero
+// lies, and its key adds the offset its centring took off.
+Pose standing(const std::string& mesh, int x, int y, int z, int ax = 0, int ay = 0, int az = 0) {
+  KdOffset o{0, 0, 0};
+  for (const Made& m : made)
+    if (mesh == m.name) {
+      KdMesh built = m.make();
+      o = kdMeshCentre(built);
+    }
+  return Pose{x + o.x, y + o.y, z + o.z, ax, ay, az};
+}
+
+KdAnimation logo3() {
+  KdAnimation a;
+  // The emblem turns two thirds of a turn behind the title and comes to rest with it.
+  const Pose emblem = standing("KIV1/PRISM.ZOB", 0, 0, 700);
+  a.objects.push_back({"KIV1/PRISM.ZOB", {key(0, moved(emblem, 0, 0, 0, 0, 0, -240)), key(LOGO3_END, emblem)}});
+  // The letters flip in from above and below, one after another from the left.
+  const std::vector<Placed> word = layWord("PRISMATIC");
+  for (size_t i = 0; i < word.size(); ++i) {
+    const int side = i % 2 ? -1 : 1, leave = 4 + 5 * int(i), land = 40 + 5 * int(i);
+    const Pose start = moved(word[i].rest, 0, side * 1400, 900, side * 120, 0, 0);
+    a.objects.push_back(
+        {word[i].mesh, {key(0, start), key(leave, start), key(land, word[i].rest), key(LOGO3_END, word[i].rest)}});
+  }
+  KdTrack camA, camB;
+  shot(camA, 0, 44, {-1900, 350, -1500, -500, 0, 0}, {-900, 150, -1900, -500, 0, 0});
+  shot(camB, 44, 86, {1800, -700, -2100, 500, 0, 0}, {900, -350, -2600, 500, 0, 0});
+  shot(camA, 86, LOGO3_END, {0, 250, -6500, 0, 0, 200}, {0, 0, -4300, 0, 0, 200});
+  a.cameras = {camA, camB};
+  return a;
+}
+
+KdAnimation what() {
+  KdAnimation a;
+  const std::vector<Placed> word = layWord("WHAT?");
+  // W, H, A, T swing round from edge-on; the question mark drops in and rocks to a stop.
+  for (size_t i = 0; i < 4; ++i) {
+    const int leave = 8 + 10 * int(i), land = 30 + 10 * int(i);
+    const Pose start = moved(word[i].rest, 0, -300, 0, 0, 90, 0);
+    a.objects.push_back(
+        {word[i].mesh, {key(0, start), key(leave, start), key(land, word[i].rest), key(WHAT_END, word[i].rest)}});
+  }
+  const Pose q = word[4].rest, high = moved(q, 0, -2600, 0, 0, 0, 0);
+  a.objects.push_back({word[4].mesh,
+                       {key(0, high), key(64, high), key(88, q), key(100, moved(q, 0, 0, 0, 0, 0, 14)),
+                        key(112, moved(q, 0, 0, 0, 0, 0, -8)), key(124, moved(q, 0, 0, 0, 0, 0, 4)),
+                        key(WHAT_END, q)}});
+  KdTrack camA, camB;
+  shot(camA, 0, 60, {-1500, 200, -1300, -600, 0, 0}, {200, 100, -1500, 300, 0, 0});
+  shot(camB, 60, 100, {1100, -900, -1500, q.x, 0, 0}, {900, -500, -1800, q.x, 0, 0});
+  shot(camA, 100, WHAT_END, {0, 150, -2600, 0, 0, 0}, {0, 0, -3700, 0, 0, 0});
+  a.cameras = {camA, camB};
+  return a;
+}
+
+KdAnimation who() {
+  KdAnimation a;
+  const std::vector<Placed> word = layWord("WHO?");
+  // The letters glide forward out of the dark, turned away, and line up; then the question
+  // mark turns once round.
+  for (size_t i = 0; i < word.size(); ++i) {
+    const Pose start = moved(word[i].rest, 0, 0, 900 + 700 * int(i), 0, -40, 0);
+    const int land = 60 + 14 * int(i);
+    std::vector<KdKey> keys = {key(0, start), key(land, word[i].rest)};
+    if (i == 3) keys.push_back(key(128, word[i].rest));
+    keys.push_back(key(WHO_END, moved(word[i].rest, 0, 0, 0, 0, i == 3 ? 360 : 0, 0)));
+    a.objects.push_back({word[i].mesh, keys});
+  }
+  KdTrack camA, camB, camC;
+  shot(camA, 0, 64, {-1100, 150, -1500, -300, 0, 400}, {-500, 50, -1700, -350, 0, 0});
+  shot(camB, 64, 128, {800, 800, -1500, 250, 0, 0}, {400, 450, -1900, 250, 0, 0});
+  shot(camC, 128, WHO_END, {0, 0, -1500, 0, 0, 0}, {0, -80, -3400, 0, 0, 0});
+  a.cameras = {camA, camB, camC};
+  return a;
+}
+
+KdAnimation beer() {
+  KdAnimation a;
+  // The hero bottle turns its label to the camera; two more rise behind it and two cans drop
+  // in tumbling before it.
+  const Pose hero = standing("BOTTLE.ZOB", 0, 0, 0);
+  a.objects.push_back({"BOTTLE.ZOB",
+                       {key(0, hero), key(60, moved(hero, 0, 0, 0, 0, 300, 0)),
+                        key(120, moved(hero, 0, 0, 0, 0, 420, 0)), key(BEER_END, moved(hero, 0, 0, 0, 0, 540, 0))}});
+  for (int side : {-1, 1}) {
+    const Pose rest = standing("BOTTLE.ZOB", side * 420, 0, 250, 0, 90 * side, 0);
+    const Pose low = moved(rest, 0, 1500, 0, 0, 0, 0);
+    a.objects.push_back({"BOTTLE.ZOB",
+                         {key(0, low), key(50 + 8 * (side + 1), low), key(90 + 8 * (side + 1), rest),
+                          key(BEER_END, moved(rest, 0, 0, 0, 0, 180 * side, 0))}});
+  }
+  for (int side : {-1, 1}) {
+    const Pose rest = standing("CAN.ZOB", side * 230, 30, -315 - 15 * side, 0, 30 * side, 0);
+    const Pose high = moved(rest, 0, -1800, 0, 220, 0, 60 * side);
+    const int leave = 56 + 6 * (side + 1);
+    a.objects.push_back({"CAN.ZOB", {key(0, high), key(leave, high), key(leave + 30, rest), key(BEER_END, rest)}});
+  }
+  KdTrack camA, camB, camC;
+  shot(camA, 0, 60, {0, -60, -1000, 0, 0, 0}, {0, 40, -800, 0, 20, 0});
+  shot(camB, 60, 120, {-1500, -500, -1700, 0, 80, 0}, {-700, -300, -2100, 0, 80, 0});
+  shot(camC, 120, BEER_END, {700, 320, -1100, 0, -50, 0}, {350, 200, -1300, 0, -50, 0});
+  a.cameras = {camA, camB, camC};
+  return a;
+}
+
+KdAnimation beer2() {
+  KdAnimation a;
+  // In front of the label picture a chrome glass rises and a chrome bottle comes down to meet
+  // it; two caps flip past; at the end glass and bottle lean together.
+  a.objects.push_back({"GLASS.ZOB",
+                       {key(0, standing("GLASS.ZOB", -350, 1400, 0)), key(50, standing("GLASS.ZOB", -300, 40, 0, 0, 180)),
+                        key(BEER2_END, standing("GLASS.ZOB", -280, 40, 0, 0, 360, 12))}});
+  a.objects.push_back({"BOTTLE.ZOB",
+                       {key(0, standing("BOTTLE.ZOB", 350, -1500, 100)),
+                        key(56, standing("BOTTLE.ZOB", 300, 0, 100, 0, 200)),
+                        key(BEER2_END, standing("BOTTLE.ZOB", 280, 0, 100, 0, 440, -12))}});
+  a.objects.push_back({"CAP.ZOB",
+                       {key(0, standing("CAP.ZOB", -1400, -500, -200)), key(90, standing("CAP.ZOB", -120, -420, -300, 720)),
+                        key(BEER2_END, standing("CAP.ZOB", -100, -430, -300, 810))}});
+  a.objects.push_back({"CAP.ZOB",
+                       {key(0, standing("CAP.ZOB", 1400, 400, -200)), key(24, standing("CAP.ZOB", 1400, 400, -200)),
+                        key(100, standing("CAP.ZOB", 120, 330, -250, -720, 0, 30)),
+                        key(BEER2_END, standing("CAP.ZOB", 110, 335, -250, -780, 0, 30))}});
+  KdTrack camA, camB;
+  shot(camA, 0, 110, {0, 0, -2100, 0, 0, 0}, {0, 0, -1900, 0, 0, 0});
+  shot(camB, 110, BEER2_END, {-250, -150, -1400, 0, -50, 0}, {-150, -100, -1550, 0, -50, 0});
+  a.cameras = {camA, camB};
+  return a;
+}
+
+}  // namespace
+
+KdAnimation kdSceneFlight(const char* file) {
+  const std::string f = file;
+  if (f == "KIV1/LOGO3.ZAN") return logo3();
+  if (f == "KIV1/WHAT.ZAN") return what();
+  if (f == "WHO.ZAN") return who();
+  if (f == "BEER.ZAN") return beer();
+  if (f == "BEER2.ZAN") return beer2();
+  return {};
+}
+
+void kdScene3dFiles(std::vector<KdFile>& out) {
+  for (char c : std::string("PRISMATCWHO?")) {
+    KdOffset o;
+    KdMesh m = letterMesh(c, &o);
+    out.push_back({letterFile(c), kdZobBytes(m)});
+  }
+  for (const Made& m : made) {
+    KdMesh mesh = m.make();
+    kdMeshCentre(mesh);
+    out.push_back({m.name, kdZobBytes(mesh)});
+  }
+  for (const char* name : {"KIV1/LOGO3.ZAN", "KIV1/WHAT.ZAN", "WHO.ZAN", "BEER.ZAN", "BEER2.ZAN"})
+    out.push_back({name, kdZanBytes(kdSceneFlight(name))});
+  out.push_back({"KOFF.MAP", kdKoffMap()});
+}
