@@ -67,6 +67,7 @@ Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile) {
   pipeline->indexList2 = allocList<int32_t>(capacity, __LINE__);
   pipeline->MaxZ = allocList<uint32_t>(capacity, __LINE__);
   pipeline->MinZ = allocList<uint32_t>(capacity, __LINE__);
+  pipeline->faceDraw = allocList<FaceDraw>(capacity, __LINE__);
   pipeline->clearPending = 1;
   pipeline->profile = &profile;
   return pipeline;
@@ -90,6 +91,7 @@ void freePipeline(Pipeline* pipeline) {
   memFree(pipeline->indexList2, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline->MinZ, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline->MaxZ, rcsid, "pipeline.c", __LINE__);
+  if (pipeline->faceDraw != nullptr) memFree(pipeline->faceDraw, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline, rcsid, "pipeline.c", __LINE__);
 }
 
@@ -201,12 +203,18 @@ static inline uint64_t depthKey(float z) {
   return static_cast<uint64_t>(scaled);
 }
 
+static void packFace(const RenderProfile& profile, Face* face, FaceDraw* draw);
+
 void pipelineSort(Pipeline* pipeline) {
   if (pipeline->clearPending == 1) return;
+  const RenderProfile& profile = *pipeline->profile;
   const int32_t count = pipeline->visibleCount;
   uint32_t* key = pipeline->MaxZ;
   for (int32_t i = 0; i < count; ++i) {
-    Vertex* const* corner = pipeline->visibleFace[i]->corner;
+    Face* face = pipeline->visibleFace[i];
+    // Packed here, in face order, where the corners are read anyway for the keys.
+    packFace(profile, face, &pipeline->faceDraw[i]);
+    Vertex* const* corner = face->corner;
     const float z0 = corner[0]->view.z, z1 = corner[1]->view.z, z2 = corner[2]->view.z;
     const float zmax = std::max(z0, std::max(z1, z2));
     uint64_t value = depthKey(zmax);
@@ -235,22 +243,33 @@ void pipelineSort(Pipeline* pipeline) {
 // ---------------------------------------------------------------------------------------------
 // Draw
 
+static const ShadingOps* opsOf(const RenderProfile& profile, int32_t shading) {
+  if (shading < 0 || shading >= profile.shadingTableSize) return nullptr;
+  const ShadingOps* ops = &profile.shadingTable[shading];
+  return ops->draw != nullptr ? ops : nullptr;
+}
+
+static void packFace(const RenderProfile& profile, Face* face, FaceDraw* draw) {
+  draw->face = face;
+  draw->shading = face->shading;
+  if (const ShadingOps* ops = opsOf(profile, face->shading)) ops->pack(face, draw->tri);
+}
+
 void pipelineDraw(Pipeline* pipeline) {
   const RenderProfile& profile = *pipeline->profile;
-  Face* const* visible = pipeline->visibleFace;
+  FaceDraw* const draws = pipeline->faceDraw;
   const int32_t* order = pipeline->indexList1;
   for (int32_t k = pipeline->sortedCount - 1; k >= 0; --k) {
-    // The sorted order visits faces and vertices out of memory order: fetch ahead.
-    if (k >= 16) __builtin_prefetch(visible[order[k - 16]]);
-    if (k >= 8) {
-      const Face* ahead = visible[order[k - 8]];
-      for (const Vertex* corner : ahead->corner) __builtin_prefetch(&corner->screenX);
-    }
-    Face* face = visible[order[k]];
-    const int32_t shading = face->shading;
-    if (shading < 0 || shading >= profile.drawTableSize) continue;
-    const FaceDrawFn draw = profile.drawTable[shading];
-    if (draw != nullptr) draw(face);
+    // The drawing order visits the records out of memory order: fetch ahead.
+    if (k >= 16) __builtin_prefetch(&draws[order[k - 16]]);
+    if (k >= 8) __builtin_prefetch(draws[order[k - 8]].face);
+    FaceDraw& draw = draws[order[k]];
+    Face* face = draw.face;
+    const ShadingOps* ops = opsOf(profile, face->shading);
+    if (ops == nullptr) continue;
+    // A face given another shading type since the sort is drawn from its corners as they are.
+    if (face->shading != draw.shading) packFace(profile, face, &draw);
+    ops->draw(face, draw.tri);
   }
 }
 
@@ -270,126 +289,160 @@ void pipelineRender(Object* const* objects, int32_t count, Pipeline* pipeline) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The draw operations of the shading types. Faces reach them with all three corners accepted,
-// so their screen positions, shades and view normals are this frame's.
+// The operations of the shading types. Faces reach them with all three corners accepted, so
+// their screen positions, shades and view normals are this frame's. Each pack writes the
+// record of its filler; each draw hands a copy of it to the filler, which may change its copy.
 
 static inline int32_t envCoord(float component) { return truncToInt(component * ENV_SCALE + ENV_OFFSET); }
 
-static void drawCornerPoints(Face* face, uint8_t colour) {
-  for (const Vertex* corner : face->corner) putPixel(corner->screenX, corner->screenY, colour);
+template <typename Tri>
+static inline Tri recordOf(const int32_t* tri) {
+  static_assert(sizeof(Tri) <= FACE_DRAW_FIELDS * sizeof(int32_t));
+  Tri record;
+  std::memcpy(&record, tri, sizeof(Tri));
+  return record;
 }
 
-static void drawPoints(Face* face) { drawCornerPoints(face, 255); }
-
-static void drawWire(Face* face) {
+// Fields 0..5: the screen corners.
+static inline void packCorners(const Face* face, int32_t* tri) {
   const Vertex* const* c = face->corner;
-  drawLine(c[0]->screenX, c[0]->screenY, c[1]->screenX, c[1]->screenY, 255);
-  drawLine(c[1]->screenX, c[1]->screenY, c[2]->screenX, c[2]->screenY, 255);
-  drawLine(c[2]->screenX, c[2]->screenY, c[0]->screenX, c[0]->screenY, 255);
-}
-
-static TriCorners cornersOf(const Face* face) {
-  const Vertex* const* c = face->corner;
-  return TriCorners{c[0]->screenX, c[0]->screenY, c[1]->screenX, c[1]->screenY,
-                    c[2]->screenX, c[2]->screenY};
-}
-
-static void drawFlat(Face* face) {
-  currentColour = static_cast<uint8_t>(face->shade);
-  TriCorners tri = cornersOf(face);
-  drawFlatTriangle(&tri);
-}
-
-static void drawGouraud(Face* face) {
-  const Vertex* const* c = face->corner;
-  TriGouraud tri{c[0]->screenX, c[0]->screenY, c[1]->screenX, c[1]->screenY,
-                 c[2]->screenX, c[2]->screenY, c[0]->shade,   c[1]->shade,   c[2]->shade};
-  drawGouraudTriangle(&tri);
-}
-
-// Texture coordinates of the three corners: the vertices' own, or from their view normals.
-static TriTextured texturedOf(const Face* face, bool fromNormals) {
-  const Vertex* const* c = face->corner;
-  TriTextured tri{c[0]->screenX, c[0]->screenY, c[1]->screenX, c[1]->screenY,
-                  c[2]->screenX, c[2]->screenY, 0, 0, 0, 0, 0, 0};
-  int32_t* uv = &tri.u0;
   for (int k = 0; k < 3; ++k) {
-    uv[2 * k] = fromNormals ? envCoord(c[k]->viewNormal.x) : c[k]->u;
-    uv[2 * k + 1] = fromNormals ? envCoord(c[k]->viewNormal.y) : c[k]->v;
+    tri[2 * k] = c[k]->screenX;
+    tri[2 * k + 1] = c[k]->screenY;
   }
-  return tri;
 }
 
-static void storeEnvCoords(Face* face) {
+// Six texture coordinates from `at`: the vertices' own, or from their view normals.
+static inline void packCoords(const Face* face, int32_t* at, bool fromNormals) {
+  const Vertex* const* c = face->corner;
+  for (int k = 0; k < 3; ++k) {
+    at[2 * k] = fromNormals ? envCoord(c[k]->viewNormal.x) : c[k]->u;
+    at[2 * k + 1] = fromNormals ? envCoord(c[k]->viewNormal.y) : c[k]->v;
+  }
+}
+
+static void packPlain(Face* face, int32_t* tri) { packCorners(face, tri); }
+
+static void drawCornerPoints(const int32_t* tri, uint8_t colour) {
+  for (int k = 0; k < 3; ++k) putPixel(tri[2 * k], tri[2 * k + 1], colour);
+}
+
+static void drawPoints(const Face*, const int32_t* tri) { drawCornerPoints(tri, 255); }
+
+static void drawWire(const Face*, const int32_t* t) {
+  drawLine(t[0], t[1], t[2], t[3], 255);
+  drawLine(t[2], t[3], t[4], t[5], 255);
+  drawLine(t[4], t[5], t[0], t[1], 255);
+}
+
+// Field 6: the flat colour.
+static void packFlat(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  tri[6] = face->shade;
+}
+
+// kiv2: flat faces take their colour from the face's view normal when they are drawn.
+static void packFlatViewShaded(Face* face, int32_t* tri) {
+  face->shade = pipelineViewShade(face->viewNormal.z);
+  packFlat(face, tri);
+}
+
+static void drawFlat(const Face*, const int32_t* tri) {
+  currentColour = static_cast<uint8_t>(tri[6]);
+  TriCorners record = recordOf<TriCorners>(tri);
+  drawFlatTriangle(&record);
+}
+
+static void packGouraud(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  for (int k = 0; k < 3; ++k) tri[6 + k] = face->corner[k]->shade;
+}
+
+static void drawGouraud(const Face*, const int32_t* tri) {
+  TriGouraud record = recordOf<TriGouraud>(tri);
+  drawGouraudTriangle(&record);
+}
+
+static void packTextured(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  packCoords(face, tri + 6, false);
+}
+
+static void packEnvironment(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  packCoords(face, tri + 6, true);
+}
+
+// The environment types that keep their coordinates in the vertices.
+static void packEnvironmentStored(Face* face, int32_t* tri) {
   for (Vertex* corner : face->corner) {
     corner->envU = envCoord(corner->viewNormal.x);
     corner->envV = envCoord(corner->viewNormal.y);
   }
+  packEnvironment(face, tri);
 }
 
-static void drawTextured(Face* face) {
+static void drawTextured(const Face* face, const int32_t* tri) {
   const uint8_t* texture = textureLookup(face->texture);
   if (texture == nullptr) return;
-  TriTextured tri = texturedOf(face, false);
-  drawTexturedTriangle(&tri, texture);
+  TriTextured record = recordOf<TriTextured>(tri);
+  drawTexturedTriangle(&record, texture);
 }
 
-static void drawEnvironment(Face* face, bool store) {
-  const uint8_t* texture = textureLookup(face->texture);
-  if (store) storeEnvCoords(face);
-  if (texture == nullptr) return;
-  TriTextured tri = texturedOf(face, true);
-  drawTexturedTriangle(&tri, texture);
-}
-
-static void drawEnvironmentStored(Face* face) { drawEnvironment(face, true); }
-static void drawEnvironmentUnstored(Face* face) { drawEnvironment(face, false); }
-
-static void drawMasked(Face* face) {
+static void drawMasked(const Face* face, const int32_t* tri) {
   const uint8_t* texture = textureLookup(face->texture);
   if (texture == nullptr) return;
-  TriTextured tri = texturedOf(face, false);
-  drawMaskedTriangle(&tri, texture);
+  TriTextured record = recordOf<TriTextured>(tri);
+  drawMaskedTriangle(&record, texture);
 }
 
 // Light-map coordinates always come from the view normals; the texture's from the vertices or
 // from the normals too.
-static void drawLit(Face* face, bool textureFromNormals) {
+static void packLitVertexUV(Face* face, int32_t* tri) {
+  packTextured(face, tri);
+  packCoords(face, tri + 12, true);
+}
+
+static void packLitEnvironment(Face* face, int32_t* tri) {
+  packEnvironment(face, tri);
+  packCoords(face, tri + 12, true);
+}
+
+static void drawLit(const Face* face, const int32_t* tri) {
   const uint8_t* texture = textureLookup(face->texture);
   if (texture == nullptr || phongTable == nullptr) return;
-  const TriTextured t = texturedOf(face, textureFromNormals);
-  const TriTextured env = texturedOf(face, true);
-  TriLitTextured tri{t.x0,  t.y0,  t.x1,  t.y1,  t.x2,  t.y2,  t.u0,  t.v0,  t.u1,
-                     t.v1,  t.u2,  t.v2,  env.u0, env.v0, env.u1, env.v1, env.u2, env.v2};
-  drawLitTexturedTriangle(&tri, texture, phongTable);
+  TriLitTextured record = recordOf<TriLitTextured>(tri);
+  drawLitTexturedTriangle(&record, texture, phongTable);
 }
 
-static void drawLitVertexUV(Face* face) { drawLit(face, false); }
-static void drawLitEnvironment(Face* face) { drawLit(face, true); }
-
-// kiv2: flat faces take their colour from the face's view normal while drawing.
-static void drawFlatViewShaded(Face* face) {
-  face->shade = pipelineViewShade(face->viewNormal.z);
-  drawFlat(face);
+// kiv2: fields 6..14 hold the three corner normals.
+static void packPhong(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  for (int k = 0; k < 3; ++k) std::memcpy(tri + 6 + 3 * k, &face->corner[k]->viewNormal, sizeof(Vector));
 }
 
-static void drawPhong(Face* face) {
-  const Vertex* const* c = face->corner;
-  const Vector normals[3] = {c[0]->viewNormal, c[1]->viewNormal, c[2]->viewNormal};
-  TriCorners tri = cornersOf(face);
-  drawPhongTriangle(&tri, normals);
+static void drawPhong(const Face*, const int32_t* tri) {
+  Vector normals[3];
+  std::memcpy(normals, tri + 6, sizeof normals);
+  TriCorners record = recordOf<TriCorners>(tri);
+  drawPhongTriangle(&record, normals);
 }
 
 // kiv2: fixed texture corners and light levels 0, 8 and 4 (the filler limits 8 to 7).
-static void drawLevelTextured(Face* face) {
-  const uint8_t* texture = textureLookup(face->texture);
-  if (texture == nullptr) return;
-  const TriCorners p = cornersOf(face);
-  TriLevelTextured tri{p.x0, p.y0, p.x1, p.y1, p.x2, p.y2, 0, 0, 255, 0, 128, 255, 0, 8, 4};
-  drawLevelTexturedTriangle(&tri, texture);
+static void packLevelTextured(Face* face, int32_t* tri) {
+  packCorners(face, tri);
+  static constexpr int32_t fixed[9] = {0, 0, 255, 0, 128, 255, 0, 8, 4};
+  std::memcpy(tri + 6, fixed, sizeof fixed);
 }
 
-static void drawDots(Face* face) { drawCornerPoints(face, 128); }
+static void drawLevelTextured(const Face* face, const int32_t* tri) {
+  const uint8_t* texture = textureLookup(face->texture);
+  if (texture == nullptr) return;
+  TriLevelTextured record = recordOf<TriLevelTextured>(tri);
+  drawLevelTexturedTriangle(&record, texture);
+}
+
+static void drawDots(const Face*, const int32_t* tri) { drawCornerPoints(tri, 128); }
 
 // kiv2: a 4x4 spark with its top-left pixel at each corner, clipped to the frame.
 static constexpr uint8_t SPARK_PATTERN[16] = {
@@ -399,43 +452,43 @@ static constexpr uint8_t SPARK_PATTERN[16] = {
     0,   140, 140, 0,
 };
 
-static void drawSparks(Face* face) {
-  for (const Vertex* corner : face->corner) {
+static void drawSparks(const Face*, const int32_t* tri) {
+  for (int k = 0; k < 3; ++k) {
     for (int dy = 0; dy < 4; ++dy) {
       for (int dx = 0; dx < 4; ++dx) {
-        putPixel(corner->screenX + dx, corner->screenY + dy, SPARK_PATTERN[dy * 4 + dx]);
+        putPixel(tri[2 * k] + dx, tri[2 * k + 1] + dy, SPARK_PATTERN[dy * 4 + dx]);
       }
     }
   }
 }
 
-static constexpr FaceDrawFn kiv1DrawTable[] = {
-    drawPoints,          // 0: corners as pixels of colour 255
-    drawWire,            // 1: edges as lines of colour 255
-    drawFlat,            // 2: flat
-    drawGouraud,         // 3: gouraud
-    drawTextured,        // 4: textured with the vertex u, v
-    drawEnvironmentStored,  // 5: environment-mapped, coordinates kept in the vertices
-    drawMasked,          // 6: textured, texel 0 transparent
-    drawLitVertexUV,     // 7: textured and lit through the phong table
-    drawLitEnvironment,  // 8: environment-mapped and lit
+static constexpr ShadingOps kiv1ShadingTable[] = {
+    {.pack = packPlain, .draw = drawPoints},                // 0: corners as pixels of colour 255
+    {.pack = packPlain, .draw = drawWire},                  // 1: edges as lines of colour 255
+    {.pack = packFlat, .draw = drawFlat},                   // 2: flat
+    {.pack = packGouraud, .draw = drawGouraud},             // 3: gouraud
+    {.pack = packTextured, .draw = drawTextured},           // 4: textured with the vertex u, v
+    {.pack = packEnvironmentStored, .draw = drawTextured},  // 5: environment-mapped, kept
+    {.pack = packTextured, .draw = drawMasked},             // 6: textured, texel 0 transparent
+    {.pack = packLitVertexUV, .draw = drawLit},             // 7: textured and lit (phong table)
+    {.pack = packLitEnvironment, .draw = drawLit},          // 8: environment-mapped and lit
 };
 
-static constexpr FaceDrawFn kiv2DrawTable[] = {
-    nullptr,                  // 0
-    nullptr,                  // 1
-    drawFlatViewShaded,       // 2: flat
-    drawGouraud,              // 3: gouraud
-    drawPhong,                // 4: per-pixel normal
-    drawTextured,             // 5: textured
-    drawEnvironmentStored,    // 6: environment-mapped, coordinates kept in the vertices
-    drawLevelTextured,        // 7: fixed texture corners with light levels
-    nullptr,                  // 8
-    drawLitVertexUV,          // 9: texture with light map
-    drawEnvironmentUnstored,  // 10: environment-mapped
-    drawDots,                 // 11: corners as pixels of colour 128
-    drawSparks,               // 12: a 4x4 spark at each corner
-    drawMasked,               // 13: transparent-textured
+static constexpr ShadingOps kiv2ShadingTable[] = {
+    {.pack = nullptr, .draw = nullptr},                      // 0
+    {.pack = nullptr, .draw = nullptr},                      // 1
+    {.pack = packFlatViewShaded, .draw = drawFlat},          // 2: flat
+    {.pack = packGouraud, .draw = drawGouraud},              // 3: gouraud
+    {.pack = packPhong, .draw = drawPhong},                  // 4: per-pixel normal
+    {.pack = packTextured, .draw = drawTextured},            // 5: textured
+    {.pack = packEnvironmentStored, .draw = drawTextured},   // 6: environment-mapped, kept
+    {.pack = packLevelTextured, .draw = drawLevelTextured},  // 7: fixed corners, light levels
+    {.pack = nullptr, .draw = nullptr},                      // 8
+    {.pack = packLitVertexUV, .draw = drawLit},              // 9: texture with light map
+    {.pack = packEnvironment, .draw = drawTextured},         // 10: environment-mapped
+    {.pack = packPlain, .draw = drawDots},                   // 11: corners as pixels of colour 128
+    {.pack = packPlain, .draw = drawSparks},                 // 12: a 4x4 spark at each corner
+    {.pack = packTextured, .draw = drawMasked},              // 13: transparent-textured
 };
 
 const RenderProfile kiv1Render{
@@ -445,8 +498,8 @@ const RenderProfile kiv1Render{
     .shadeFromViewNormal = false,
     .objectFaceModes = false,
     .keyAddsNearest = true,
-    .drawTable = kiv1DrawTable,
-    .drawTableSize = static_cast<int32_t>(std::size(kiv1DrawTable)),
+    .shadingTable = kiv1ShadingTable,
+    .shadingTableSize = static_cast<int32_t>(std::size(kiv1ShadingTable)),
 };
 
 const RenderProfile kiv2Render{
@@ -456,6 +509,6 @@ const RenderProfile kiv2Render{
     .shadeFromViewNormal = true,
     .objectFaceModes = true,
     .keyAddsNearest = false,
-    .drawTable = kiv2DrawTable,
-    .drawTableSize = static_cast<int32_t>(std::size(kiv2DrawTable)),
+    .shadingTable = kiv2ShadingTable,
+    .shadingTableSize = static_cast<int32_t>(std::size(kiv2ShadingTable)),
 };

@@ -4,8 +4,24 @@
 #include "engine/camera.h"
 #include "engine/object.h"
 
-// Draws one visible face whose corners hold this frame's screen positions and shades.
-using FaceDrawFn = void (*)(Face* face);
+// One visible face as it is drawn: the face, the shading type its record was packed for, and
+// the record its filler takes (screen corners, then shades, texture coordinates or normals).
+// The sort packs every visible face once per geometry pass, so an unchanged frame draws from
+// this compact list without reading the faces' vertices again.
+inline constexpr int FACE_DRAW_FIELDS = 18;
+struct FaceDraw {
+  Face* face;
+  int32_t shading;
+  int32_t tri[FACE_DRAW_FIELDS];
+};
+
+// How one shading type is drawn. `pack` fills the record from the face's corners as they stand
+// after this frame's transform and lighting (and leaves in the vertices what the type keeps
+// there); `draw` draws a packed record. A type with a null `draw` is not drawn.
+struct ShadingOps {
+  void (*pack)(Face* face, int32_t* tri);
+  void (*draw)(const Face* face, const int32_t* tri);
+};
 
 // Where the two engine builds differ in the pipeline; the kiv1 record is the default.
 struct RenderProfile {
@@ -20,10 +36,10 @@ struct RenderProfile {
   bool objectFaceModes;
   // kiv1 sorts on the sum of the deepest and the nearest corner's depth, kiv2 on the deepest.
   bool keyAddsNearest;
-  // The draw operation of each shading type; types outside the table, or with a null entry,
-  // are not drawn.
-  const FaceDrawFn* drawTable;
-  int32_t drawTableSize;
+  // The operations of each shading type; types outside the table, or with a null draw, are
+  // not drawn.
+  const ShadingOps* shadingTable;
+  int32_t shadingTableSize;
 };
 extern const RenderProfile kiv1Render;
 extern const RenderProfile kiv2Render;
@@ -48,6 +64,7 @@ struct Pipeline {
   const RenderProfile* profile;
   int32_t facesDropped;   // visible faces that did not fit since the last clearing
   int32_t sortedCount;    // entries of indexList1 that the last sort filled
+  FaceDraw* faceDraw;     // per visible face: its packed record, filled by the sort
 };
 
 Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile = kiv1Render);
