@@ -82,7 +82,7 @@ struct ClampedCorners {
 
 // Sorts by y (three conditional swaps) and applies the corner clamps; false when nothing is
 // drawn. The clamps move the corners themselves, so a triangle crossing an edge is squeezed.
-static bool sortAndClamp(ClampedCorners& t, int32_t maxX) {
+static inline __attribute__((always_inline)) bool sortAndClamp(ClampedCorners& t, int32_t maxX) {
   auto swapCorners = [&t](int a, int b) {
     std::swap(t.x[a], t.x[b]);
     std::swap(t.y[a], t.y[b]);
@@ -149,13 +149,10 @@ static inline uint16_t gouraudPixelStep(int32_t shortC, int32_t longC, int32_t s
   return static_cast<uint16_t>(step >> 8);
 }
 
+// The corners are clamped into columns 0..318 and the edge slopes are truncated toward zero, so
+// both edges stay between their corners' columns: every span lies inside the row.
 static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t colour,
                               uint16_t step) {
-  if (from < 0) {
-    colour = static_cast<uint16_t>(colour + step * static_cast<uint32_t>(-from));
-    from = 0;
-  }
-  to = std::min(to, FRAME_W);
   for (int32_t x = from; x < to; ++x) {
     row[x] = static_cast<uint8_t>(colour >> 8);
     colour = static_cast<uint16_t>(colour + step);

@@ -222,21 +222,33 @@ void pipelineSort(Pipeline* pipeline) {
     key[i] = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFu));
     pipeline->indexList1[i] = i;
   }
-  // Four stable counting passes of 8 bits, lowest byte first: 1 -> 2 -> 1 -> 2 -> 1.
+  // Four stable counting passes of 8 bits, lowest byte first, moving the indexes between the
+  // two lists. The four histograms come from one reading of the keys; a pass whose byte is the
+  // same for every key would leave the order as it is, so it is skipped.
+  int32_t start[4][256] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t k = key[i];
+    ++start[0][k & 255];
+    ++start[1][(k >> 8) & 255];
+    ++start[2][(k >> 16) & 255];
+    ++start[3][k >> 24];
+  }
   int32_t* from = pipeline->indexList1;
   int32_t* to = pipeline->indexList2;
-  for (int shift = 0; shift < 32; shift += 8) {
-    int32_t start[256] = {};
-    for (int32_t i = 0; i < count; ++i) ++start[(key[from[i]] >> shift) & 255];
+  for (int pass = 0; pass < 4; ++pass) {
+    const int shift = 8 * pass;
+    int32_t* bucketStart = start[pass];
+    if (count == 0 || bucketStart[(key[0] >> shift) & 255] == count) continue;
     int32_t sum = 0;
-    for (int32_t& bucket : start) {
-      const int32_t n = bucket;
-      bucket = sum;
+    for (int b = 0; b < 256; ++b) {
+      const int32_t n = bucketStart[b];
+      bucketStart[b] = sum;
       sum += n;
     }
-    for (int32_t i = 0; i < count; ++i) to[start[(key[from[i]] >> shift) & 255]++] = from[i];
+    for (int32_t i = 0; i < count; ++i) to[bucketStart[(key[from[i]] >> shift) & 255]++] = from[i];
     std::swap(from, to);
   }
+  if (from != pipeline->indexList1) std::memcpy(pipeline->indexList1, from, sizeof(int32_t) * static_cast<size_t>(count));
   pipeline->sortedCount = count;
 }
 
