@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kernel/syserror.h"
 #include "platform/pc_dos.h"
 
 [[maybe_unused]] static const char rcsid[] = "$Id: CODEC.C 1.7 1996/03/02 14:40:51 zorvath Exp $";
@@ -15,11 +16,11 @@ const Codec codec_table[CODEC_COUNT] = {
 
 CodecStreams codec_io = {};
 
-static void abort_process(int status, const char* message) {
+void codec_abort(int status, const char* message) {
+  sys_call_error_trap(status, message);
   if (message) std::fputs(message, stderr);
   pc_exit(status);
 }
-void (*codec_abort)(int status, const char* message) = abort_process;
 
 int codec_find(const char id[4]) {
   for (int i = 0; i < CODEC_COUNT; ++i)

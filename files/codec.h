@@ -35,8 +35,8 @@ inline constexpr int CODEC_EXIT_FULL = 5;     // an LZW code arrived with the di
 
 // Called when a codec must end the process: writes `message` (may be null) to standard error and
 // ends with `status` through pc_exit. The codec has given its memory back before the call.
-// The fuzz harness replaces it with one that unwinds instead. Must not return.
-extern void (*codec_abort)(int status, const char* message);
+// A harness's error trap (sys_set_error_trap) is called first and unwinds instead.
+[[noreturn]] void codec_abort(int status, const char* message);
 
 // Index of the codec whose four id characters equal `id` (case matters), or -1.
 int codec_find(const char id[4]);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "files/fibdir.h"
+#include "kernel/syserror.h"
 #include "platform/pc_dos.h"
 
 namespace igl1 {
@@ -30,6 +31,7 @@ struct FileHandle {
 };
 
 void default_report(const char* message) {
+  sys_call_error_trap(3, message);
   std::printf("%s\n", message);
   pc_exit(3);
 }

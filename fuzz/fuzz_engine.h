@@ -1,8 +1,5 @@
-// Shared by the engine's fuzz targets: the input served as a file, and a child process per input.
+// Shared by the engine's fuzz targets: the input served as a file, run in-process with the error trap.
 #pragma once
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "engine/vector.h"
 #include "files/filelib.h"
+#include "fuzz/fuzz_support.h"
 #include "kernel/sysmem.h"
 
 namespace fuzz_engine {
@@ -63,26 +61,38 @@ inline int close(int h) {
 }
 inline const FileOps ops{.open = open, .read = read, .seek = seek, .filelength = filelength, .close = close};
 
-// Fatal reports end the process, so each input runs in a child: a report (status 0) is an
-// expected outcome; a signal or a sanitizer report (any other status) is a finding.
+// Runs one input in-process. A report through sys_error is an expected outcome: the trap
+// unwinds back here and the memory manager gives back what the loader held. A loader that
+// returns normally must have closed its files and freed every block.
 // Most inputs get the file's magic, so that the fuzzer spends its time past it.
 template <typename Load>
 int run(const uint8_t* data, size_t size, Load load, const char* magic = "") {
-  pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(0);  // the fatal reports are expected
-    input.assign(reinterpret_cast<const char*>(data), size);
-    const size_t n = std::strlen(magic);
-    if (size >= n && size % 7 != 0) input.replace(0, n, magic);
-    mesh = triangleZob();
-    init_mem();
+  static const bool ready = [] {
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();  // the reports are expected
+    fuzz_install_error_trap();
     initTrigTables();
+    mesh = triangleZob();
+    return true;
+  }();
+  (void)ready;
+  input.assign(reinterpret_cast<const char*>(data), size);
+  const size_t n = std::strlen(magic);
+  if (size >= n && size % 7 != 0) input.replace(0, n, magic);
+  init_mem();
+  const int blocks = mem_live_blocks();  // reset_mem leaves the count as it was
+  bool reported = false;
+  try {
     load(ops);
-    _exit(0);
+  } catch (const FaultExit&) {
+    reported = true;
   }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) std::abort();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  if (!reported) {
+    for (const Open& h : handles)
+      if (h.bytes) std::abort();  // a loader that leaks a file handle
+    if (mem_live_blocks() != blocks) std::abort();  // a loader that leaks memory
+  }
+  for (Open& h : handles) h = Open{};
+  reset_mem();
   return 0;
 }
 

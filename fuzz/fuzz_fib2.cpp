@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_install_codec_abort();
+  fuzz_install_error_trap();
   // The checks the file library runs, step by step, as it reads a directory.
   Fib2Trailer t{};
   if (size >= FIB2_TRAILER_SIZE &&
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   try {
     archive_read_bytes(data, size, &contents, &error);
-  } catch (const CodecEnded&) {
+  } catch (const FaultExit&) {
   }
   return 0;
 }

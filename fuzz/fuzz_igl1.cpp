@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_install_codec_abort();
+  fuzz_install_error_trap();
   // Most inputs get the magic, so that the fuzzer spends its time on the directory.
   std::vector<uint8_t> file(data, data + size);
   if (size >= IGL1_TRAILER_SIZE && size % 7 != 0)
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   try {
     archive_read_bytes(file.data(), file.size(), &contents, &error);
-  } catch (const CodecEnded&) {  // inputs left without the magic may be FIB2 archives
+  } catch (const FaultExit&) {  // inputs left without the magic may be FIB2 archives
   }
   return 0;
 }

@@ -5,11 +5,11 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_install_codec_abort();
+  fuzz_install_error_trap();
   std::vector<uint8_t> out;
   try {
     codec_decode_buffer("LZW1", data, size, out);
-  } catch (const CodecEnded& e) {
+  } catch (const FaultExit& e) {
     if (e.status != CODEC_EXIT_DAMAGED && e.status != CODEC_EXIT_FULL) std::abort();
   }
   std::vector<uint8_t> packed, back;

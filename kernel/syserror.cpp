@@ -13,6 +13,7 @@ const char filelib_id[] = "$Id: FILELIB.C 1.31 1996/05/21 22:14:07 zorvath Exp $
 
 void (*cleanup_step)() = nullptr;
 void (*emergency_step)() = nullptr;
+SysErrorTrap error_trap = nullptr;
 
 // The first message is kept as a copy: reporters build their messages in static buffers, and
 // the error raised inside the shutdown would otherwise overwrite the text it is reported with.
@@ -48,13 +49,21 @@ void sys_set_shutdown(void (*cleanup)(), void (*emergency)()) {
   emergency_step = emergency;
 }
 
+void sys_set_error_trap(SysErrorTrap trap) { error_trap = trap; }
+
+void sys_call_error_trap(int status, const char* message) {
+  if (error_trap) error_trap(status, message);
+}
+
 void sys_error(const char* message, const char* id, const char* file, int line) {
+  sys_call_error_trap(0, message);
   begin_report(error_guard, message);
   std::printf("SYSTEM ERROR: %s\n%s\n%s:%d", message, id, file, line);
   pc_exit(0);
 }
 
 void sys_fatal(const char* message) {
+  sys_call_error_trap(0, message);
   begin_report(fatal_guard, message);
   std::printf("SYSTEM ERROR: %s\n", message);
   pc_exit(0);
@@ -65,6 +74,7 @@ void emergency_shutdown() {
 }
 
 void sys_emergency(const char* message) {
+  sys_call_error_trap(0, message);
   emergency_shutdown();
   std::printf("FATAL ERROR!\n%s\n", message);
   pc_exit(0);

@@ -17,6 +17,17 @@ void emergency_shutdown();
 // null (library tests), and is then skipped.
 void sys_set_shutdown(void (*cleanup)(), void (*emergency)());
 
+// A trap for test and fuzz harnesses, null in the programs. When set, every fault exit calls it
+// first, before any shutdown or output: sys_error, sys_fatal and sys_emergency with status 0,
+// a codec that ends the process itself with its status 3, 4 or 5 (codec_abort). The trap must
+// not return: a harness unwinds back to its own entry and releases what the memory manager
+// holds there (reset_mem, init_mem). Main flow.
+using SysErrorTrap = void (*)(int status, const char* message);
+void sys_set_error_trap(SysErrorTrap trap);
+// Calls the trap when one is set; returns when none is. For modules that end the process
+// themselves (the codecs) so that one trap serves every fault exit.
+void sys_call_error_trap(int status, const char* message);
+
 // Debug log "debug.log". Active while the file library is up and debug_log_on is set.
 void clear_debug();
 int debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
