@@ -1,7 +1,10 @@
 // The SDL backend: a window on the display memory, keys as IRQ 1, IRQ 0 on a timer thread of
 // its own, audio through the SDL queue, wall-clock time; every wait sleeps.
 #include <SDL2/SDL.h>
+#include <pthread.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
+#include "platform/pc_scale.h"
 #include "platform/pc_sdl_keys.h"
 
 namespace {
@@ -30,15 +34,23 @@ struct Sdl {
   Clock::time_point t0;
   std::thread::id main_thread;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   int scale = 3;
   bool integer_scale = false;
   bool fullscreen = false;
   bool swallow_enter_release = false;
+  // What the window shows now, and where the picture lies in its pixels.
+  PcScaler scaler;
   uint64_t presented_frame = UINT64_MAX;
-  bool force_present = true;
-  uint8_t presented[PC_SCREEN_BYTES + PC_DAC_BYTES];
+  bool repaint_all = true;
+  bool shown_graphics = false;
+  uint8_t shown_screen[PC_SCREEN_BYTES];
+  uint8_t shown_dac[PC_DAC_BYTES];
+  // Retraces at which the picture was looked at, and pictures sent to the window (KIV_SDL_STATS).
+  uint64_t retraces_seen = 0;
+  uint64_t presents = 0;
+  uint64_t present_cpu_ns = 0;
+  pthread_t timer_thread;
+  bool stats = false;
   std::deque<uint8_t> held_keys;  // main thread only
   std::atomic<bool> window_closed{false};
   SDL_AudioDeviceID audio = 0;
@@ -136,9 +148,18 @@ void timer_thread() {
 
 // --- the picture ---
 
+// SDL_MapRGB in the form the painter's colour table takes.
+uint32_t map_rgb(void* format, uint8_t r, uint8_t g, uint8_t b) {
+  return SDL_MapRGB(static_cast<const SDL_PixelFormat*>(format), r, g, b);
+}
+
 void create_window() {
   if (s.window) return;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // Under X11 the window's own pixels are an MIT-SHM image that the server copies out; SDL's
+  // default instead renders a texture through OpenGL, which on a machine without a GPU means
+  // a software rasteriser costing milliseconds a frame. The environment may still choose.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   s.window = SDL_CreateWindow("kiv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               PC_SCREEN_W * s.scale, 240 * s.scale, flags);
@@ -146,54 +167,97 @@ void create_window() {
     std::fprintf(stderr, "kiv: cannot open a window: %s\n", SDL_GetError());
     pc_exit(2);
   }
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!s.renderer) {
+  if (!SDL_GetWindowSurface(s.window)) {
     std::fprintf(stderr, "kiv: cannot draw into the window: %s\n", SDL_GetError());
     pc_exit(2);
   }
-  // 320x200 stretched to a 4:3 picture, letterboxed in whatever the window is.
-  SDL_RenderSetLogicalSize(s.renderer, PC_SCREEN_W, 240);
-  SDL_RenderSetIntegerScale(s.renderer, s.integer_scale ? SDL_TRUE : SDL_FALSE);
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                PC_SCREEN_W, PC_SCREEN_H);
-  s.force_present = true;
+  s.repaint_all = true;
+}
+
+// Window rows [first, last) go out in one rectangle; runs closer than this many rows apart
+// share one, since an X request costs more than sending a few unchanged rows again.
+constexpr int MERGE_GAP_ROWS = 16;
+constexpr int MAX_RECTS = 8;
+
+// Show the display memory and DAC once per retrace, and only what changed since the last
+// picture: an unchanged frame costs two compares, a changed one repaints its dirty rows.
+void paint_changes();
+
+uint64_t cpu_ns(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
 void present() {
-  if (!s.texture) return;
+  if (!s.window) return;
+  if (!s.stats) return paint_changes();
+  const uint64_t t = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+  paint_changes();
+  s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
+}
+
+void paint_changes() {
   const uint64_t frame = pc_frame_at(now_us());
-  if (frame == s.presented_frame && !s.force_present) return;
+  if (frame == s.presented_frame && !s.repaint_all) return;
   s.presented_frame = frame;
-  const bool same = std::memcmp(s.presented, pc_display, PC_SCREEN_BYTES) == 0 &&
-                    std::memcmp(s.presented + PC_SCREEN_BYTES, pc_dac, PC_DAC_BYTES) == 0;
-  if (same && !s.force_present) return;
-  s.force_present = false;
-  std::memcpy(s.presented, pc_display, PC_SCREEN_BYTES);
-  std::memcpy(s.presented + PC_SCREEN_BYTES, pc_dac, PC_DAC_BYTES);
+  s.retraces_seen++;
+  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+  if (!surface) return;
+  const PcPixels& t = s.scaler.target;
+  if (surface->pixels != t.pixels || surface->w != t.w || surface->h != t.h || surface->pitch != t.pitch)
+    s.repaint_all = true;
+  const bool graphics = pc_mode == 0x13;
+  bool dirty[PC_SCREEN_H];
+  if (s.repaint_all || graphics != s.shown_graphics) {
+    std::fill(dirty, dirty + PC_SCREEN_H, true);
+  } else if (pc_dirty_rows(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
+    return;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (s.repaint_all) {
+    PcPixels pixels;
+    pixels.pixels = static_cast<uint8_t*>(surface->pixels);
+    pixels.pitch = surface->pitch;
+    pixels.w = surface->w;
+    pixels.h = surface->h;
+    pixels.bytes_per_pixel = surface->format->BytesPerPixel;
+    pc_scaler_setup(s.scaler, pixels, s.integer_scale);
+    pc_scaler_clear(s.scaler);
+  }
   uint32_t colours[256];
-  for (int i = 0; i < 256; i++) {
-    uint32_t c = 0xFF000000u;
-    for (int k = 0; k < 3; k++) {
-      const uint32_t v = s.presented[PC_SCREEN_BYTES + i * 3 + k] & 63;
-      c |= ((v << 2) | (v >> 4)) << (16 - 8 * k);
+  pc_dac_colours(pc_dac, graphics, map_rgb, surface->format, colours);
+  SDL_Rect rects[MAX_RECTS];
+  int count = 0;
+  for (int y = 0; y < PC_SCREEN_H;) {
+    if (!dirty[y]) {
+      y++;
+      continue;
     }
-    colours[i] = pc_mode == 0x13 ? c : 0xFF000000u;
-  }
-  void* pixels;
-  int pitch;
-  if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < PC_SCREEN_H; y++) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      const uint8_t* src = s.presented + y * PC_SCREEN_W;
-      for (int x = 0; x < PC_SCREEN_W; x++) row[x] = colours[src[x]];
+    int end = y + 1;
+    while (end < PC_SCREEN_H && dirty[end]) end++;
+    int first, last;
+    pc_scaler_paint(s.scaler, pc_display, colours, y, end, &first, &last);
+    y = end;
+    if (first == last) continue;
+    SDL_Rect& prev = rects[count > 0 ? count - 1 : 0];
+    if (count > 0 && (first - (prev.y + prev.h) <= MERGE_GAP_ROWS || count == MAX_RECTS)) {
+      prev.h = last - prev.y;
+    } else {
+      rects[count++] = SDL_Rect{s.scaler.x0, first, int(s.scaler.columns.size()), last - first};
     }
-    SDL_UnlockTexture(s.texture);
   }
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  std::memcpy(s.shown_screen, pc_display, PC_SCREEN_BYTES);
+  std::memcpy(s.shown_dac, pc_dac, PC_DAC_BYTES);
+  s.shown_graphics = graphics;
+  s.presents++;
+  if (s.repaint_all) {
+    SDL_UpdateWindowSurface(s.window);  // the letterbox bars too
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(s.window, rects, count);
+  }
+  s.repaint_all = false;
 }
 
 // --- input ---
@@ -211,7 +275,7 @@ void key_event(const SDL_KeyboardEvent& e) {
     if (down && !e.repeat) {
       s.fullscreen = !s.fullscreen;
       SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      s.force_present = true;
+      s.repaint_all = true;
     }
     s.swallow_enter_release = down;
     return;
@@ -223,15 +287,16 @@ void key_event(const SDL_KeyboardEvent& e) {
 }
 
 void mouse_event(int events) {
-  int x, y;
+  int x, y, w, h;
   const Uint32 b = SDL_GetMouseState(&x, &y);
-  float lx = 0, ly = 0;
-  SDL_RenderWindowToLogical(s.renderer, x, y, &lx, &ly);
+  SDL_GetWindowSize(s.window, &w, &h);
+  int mx, my;
+  pc_window_to_mouse(pc_fit_picture(w, h, s.integer_scale), x, y, &mx, &my);
   const int buttons = (b & SDL_BUTTON_LMASK ? 1 : 0) | (b & SDL_BUTTON_RMASK ? 2 : 0);
   if (irq_depth > 0) return;  // a mouse interrupt while masked is simply missed
   std::lock_guard<std::recursive_mutex> guard(irq_lock);
   irq_depth++;
-  pc_mouse_event(events, int(lx) * 2, int(ly) * PC_SCREEN_H / 240, buttons);
+  pc_mouse_event(events, mx, my, buttons);
   irq_depth--;
 }
 
@@ -248,7 +313,7 @@ void pump() {
       case SDL_MOUSEBUTTONUP: mouse_event(e.button.button == SDL_BUTTON_LEFT ? 4 : 16); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) window_closed();
-        s.force_present = true;
+        s.repaint_all = true;
         break;
       default: break;
     }
@@ -263,14 +328,13 @@ void sleep_until(uint64_t deadline, bool wake_on_irq) {
   main_cv.wait_until(lock, at(deadline), [&] { return wake_on_irq && irq_seq != seq; });
 }
 
-// The events and the picture are handled first, then the sleep: a caller that wakes at a
-// retrace edge sees it at once, and the frame is presented on its next call.
+// The events and the picture are handled first, then the sleep until the next retrace edge
+// or interrupt: a caller that wakes at an edge sees it at once, and the frame is presented on
+// its next call. Input waits for the next wake-up (a few milliseconds at most), which spares a
+// wake-up every millisecond just to look for it.
 void idle() {
   pump();
-  const uint64_t now = now_us();
-  uint64_t until = pc_next_edge(now, RETRACE_US);
-  if (until > now + 1000) until = now + 1000;
-  sleep_until(until, true);
+  sleep_until(pc_next_edge(now_us(), RETRACE_US), true);
 }
 
 void after_retrace_read() {
@@ -305,7 +369,10 @@ bool start() {
   if (s.scale < 1) s.scale = 1;
   s.integer_scale = env_int("KIV_INTEGER_SCALE", 0) == 1;
   s.fullscreen = env_int("KIV_FULLSCREEN", 0) == 1;
-  std::thread(timer_thread).detach();
+  s.stats = env_int("KIV_SDL_STATS", 0) == 1;
+  std::thread timer(timer_thread);
+  s.timer_thread = timer.native_handle();
+  timer.detach();
   return true;
 }
 
@@ -319,7 +386,7 @@ void pit_changed() {
 
 void mode_changed(int mode) {
   if (mode == 0x13) create_window();
-  s.force_present = true;
+  s.repaint_all = true;
   pump();
 }
 
@@ -367,8 +434,23 @@ bool mouse_reset() {
 
 void mouse_set_position(int, int) {}
 
+// Where the time went, for bench/platform/cpu_under_xvfb.sh.
+void print_stats() {
+  const double seconds = double(now_us()) / 1e6;
+  clockid_t timer_clock;
+  const double timer_cpu = pthread_getcpuclockid(s.timer_thread, &timer_clock) == 0 ? double(cpu_ns(timer_clock)) / 1e9 : 0;
+  std::fprintf(stderr,
+               "kiv: %.2f s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second); "
+               "cpu: presenting %.3f s, main thread %.3f s, timer thread %.3f s, process %.3f s\n",
+               seconds, (unsigned long long)s.retraces_seen, (unsigned long long)s.presents,
+               seconds > 0 ? double(s.presents) / seconds : 0.0, double(s.present_cpu_ns) / 1e9,
+               double(cpu_ns(CLOCK_THREAD_CPUTIME_ID)) / 1e9, timer_cpu,
+               double(cpu_ns(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
+}
+
 int finish(int status) {
   if (s.window_closed) status = PC_EXIT_WINDOW_CLOSED;
+  if (s.stats) print_stats();
   if (on_main()) {
     // Holding the interrupt lock keeps the timer thread out of the handlers while SDL goes.
     irq_lock.lock();

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Measures a real-time run's CPU share under Xvfb: user plus system time of the act program
 # (and its threads) over its wall time. Goal: at most 3% of one core.
-# Usage: bench/platform/cpu_under_xvfb.sh [program] [extra VAR=value ...]
+# Usage: bench/platform/cpu_under_xvfb.sh [program] [VAR=value ...]
 #        default program: build/show/kiv1.dat; e.g. ... build/show/kiv1.dat KIV_SCALE=1
+#        KIV_BENCH_SECONDS=N ends the run after N seconds with F11 (xdotool), as a viewer would.
+# The program also reports its presentation counts (KIV_SDL_STATS=1).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 program="${1:-$root/build/show/kiv1.dat}"
+[ -e "$program" ] && program="$(realpath "$program")"
 shift || true
 if [ ! -x "$program" ]; then
   echo "no program at $program: build the show first" >&2
   exit 1
 fi
 cd "$(dirname "$program")"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" env KIV_VIDEO=sdl "$@" python3 - "$program" <<'PY'
-import os, sys, time
+exec xvfb-run -a -s "-screen 0 1280x1024x24" env KIV_VIDEO=sdl KIV_SDL_STATS=1 "$@" \
+  python3 - "$program" "${KIV_BENCH_SECONDS:-0}" <<'PY'
+import os, subprocess, sys, time
+program, seconds = sys.argv[1], float(sys.argv[2])
 start = time.monotonic()
-pid = os.spawnv(os.P_NOWAIT, sys.argv[1], [sys.argv[1]])
-_, status, usage = os.wait4(pid, 0)
+pid = os.spawnv(os.P_NOWAIT, program, [program])
+done, status, usage = 0, 0, None
+while seconds > 0 and not done and time.monotonic() - start < seconds:
+    time.sleep(0.1)
+    done, status, usage = os.wait4(pid, os.WNOHANG)
+if not done:
+    if seconds > 0:
+        subprocess.run(["xdotool", "key", "F11"], check=False)
+    _, status, usage = os.wait4(pid, 0)
 wall = time.monotonic() - start
 cpu = usage.ru_utime + usage.ru_stime
 share = 100.0 * cpu / wall if wall > 0 else 0.0

@@ -1,0 +1,140 @@
+// The window painter: display rows through the DAC into window pixels, scaled in one pass.
+#include "platform/pc_scale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int LOGICAL_W = PC_SCREEN_W;
+constexpr int LOGICAL_H = 240;  // 200 rows shown with the 4:3 shape of the monitor
+
+void put_pixel(uint8_t* p, int bytes, uint32_t v) {
+  switch (bytes) {
+    case 4: std::memcpy(p, &v, 4); break;
+    case 2: { const uint16_t h = uint16_t(v); std::memcpy(p, &h, 2); } break;
+    case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+    default: p[0] = uint8_t(v); break;
+  }
+}
+
+}  // namespace
+
+PcPicture pc_fit_picture(int w, int h, bool integer_scale) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  PcPicture p{};
+  if (integer_scale) {
+    const int k = std::max(1, std::min(w / LOGICAL_W, h / LOGICAL_H));
+    p.w = LOGICAL_W * k;
+    p.h = LOGICAL_H * k;
+  } else if (int64_t(w) * LOGICAL_H > int64_t(h) * LOGICAL_W) {
+    p.h = h;  // a wider window: bars left and right
+    p.w = std::max(1, int(int64_t(h) * LOGICAL_W / LOGICAL_H));
+  } else {
+    p.w = w;  // a taller window: bars above and below
+    p.h = std::max(1, int(int64_t(w) * LOGICAL_H / LOGICAL_W));
+  }
+  p.x = (w - p.w) / 2;
+  p.y = (h - p.h) / 2;
+  return p;
+}
+
+void pc_scaler_setup(PcScaler& s, const PcPixels& target, bool integer_scale) {
+  s.target = target;
+  s.target.bytes_per_pixel = std::clamp(target.bytes_per_pixel, 1, 4);
+  const PcPicture p = pc_fit_picture(target.w, target.h, integer_scale);
+  s.picture = p;
+  s.x0 = std::max(p.x, 0);
+  const int x1 = std::min(p.x + p.w, target.w);
+  s.columns.clear();
+  for (int x = s.x0; x < x1; x++)
+    s.columns.push_back(uint16_t((int64_t(2 * (x - p.x) + 1) * PC_SCREEN_W) / (2 * int64_t(p.w))));
+  s.line.assign(s.columns.size() * size_t(s.target.bytes_per_pixel), 0);
+  // Window row j of the picture shows display row ((2j + 1) * 200) / (2h): walk the rows once.
+  const int y_lo = std::max(p.y, 0), y_hi = std::min(p.y + p.h, target.h);
+  int row = 0;
+  for (int y = y_lo; y < y_hi; y++) {
+    const int src = int((int64_t(2 * (y - p.y) + 1) * PC_SCREEN_H) / (2 * int64_t(p.h)));
+    while (row <= src) s.row_start[row++] = y;
+  }
+  while (row <= PC_SCREEN_H) s.row_start[row++] = std::max(y_hi, y_lo);
+}
+
+void pc_scaler_clear(PcScaler& s) {
+  const PcPixels& t = s.target;
+  if (!t.pixels) return;
+  for (int y = 0; y < t.h; y++) std::memset(t.pixels + size_t(y) * size_t(t.pitch), 0, size_t(t.w) * size_t(t.bytes_per_pixel));
+}
+
+void pc_scaler_paint(PcScaler& s, const uint8_t* screen, const uint32_t colours[256], int y0, int y1,
+                     int* first, int* last) {
+  y0 = std::clamp(y0, 0, PC_SCREEN_H);
+  y1 = std::clamp(y1, y0, PC_SCREEN_H);
+  *first = s.row_start[y0];
+  *last = s.row_start[y1];
+  const PcPixels& t = s.target;
+  if (!t.pixels || s.columns.empty()) return;
+  const size_t n = s.columns.size();
+  const size_t bytes = n * size_t(t.bytes_per_pixel);
+  const uint16_t* cols = s.columns.data();
+  for (int y = y0; y < y1; y++) {
+    const int a = s.row_start[y], b = s.row_start[y + 1];
+    if (a == b) continue;  // a display row that falls between window rows when shrunk
+    const uint8_t* src = screen + y * PC_SCREEN_W;
+    uint8_t* out = t.pixels + size_t(a) * size_t(t.pitch) + size_t(s.x0) * size_t(t.bytes_per_pixel);
+    if (t.bytes_per_pixel == 4) {
+      uint32_t* o = reinterpret_cast<uint32_t*>(s.line.data());
+      for (size_t i = 0; i < n; i++) o[i] = colours[src[cols[i]]];
+    } else {
+      uint8_t* o = s.line.data();
+      for (size_t i = 0; i < n; i++) put_pixel(o + i * size_t(t.bytes_per_pixel), t.bytes_per_pixel, colours[src[cols[i]]]);
+    }
+    for (int r = a; r < b; r++, out += t.pitch) std::memcpy(out, s.line.data(), bytes);
+  }
+}
+
+int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
+                  const uint8_t* dac, bool dirty[PC_SCREEN_H]) {
+  bool changed[256];
+  bool any_colour = false;
+  for (int i = 0; i < 256; i++) {
+    changed[i] = std::memcmp(old_dac + 3 * i, dac + 3 * i, 3) != 0;
+    any_colour |= changed[i];
+  }
+  int count = 0;
+  for (int y = 0; y < PC_SCREEN_H; y++) {
+    const uint8_t* row = screen + y * PC_SCREEN_W;
+    bool d = std::memcmp(old_screen + y * PC_SCREEN_W, row, PC_SCREEN_W) != 0;
+    if (!d && any_colour) {
+      uint8_t uses = 0;
+      for (int x = 0; x < PC_SCREEN_W; x++) uses |= uint8_t(changed[row[x]]);
+      d = uses != 0;
+    }
+    dirty[y] = d;
+    count += d;
+  }
+  return count;
+}
+
+void pc_window_to_mouse(const PcPicture& p, int wx, int wy, int* mx, int* my) {
+  *mx = p.w > 0 ? int(int64_t(wx - p.x) * 640 / p.w) : 0;
+  *my = p.h > 0 ? int(int64_t(wy - p.y) * PC_SCREEN_H / p.h) : 0;
+}
+
+void pc_dac_colours(const uint8_t* dac, bool graphics_mode, uint32_t (*pack)(void*, uint8_t, uint8_t, uint8_t),
+                    void* context, uint32_t colours[256]) {
+  const uint32_t black = pack(context, 0, 0, 0);
+  for (int i = 0; i < 256; i++) {
+    if (!graphics_mode) {
+      colours[i] = black;
+      continue;
+    }
+    uint8_t c[3];
+    for (int k = 0; k < 3; k++) {
+      const uint8_t v = dac[i * 3 + k] & 63;
+      c[k] = uint8_t((v << 2) | (v >> 4));
+    }
+    colours[i] = pack(context, c[0], c[1], c[2]);
+  }
+}

@@ -1,0 +1,60 @@
+// Painting the 320x200 display through the DAC into a window's pixels: 4:3 fit, letterbox,
+// integer scaling, and repainting only the rows that changed since the last picture.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc_display.h"
+
+// Where the picture lies in a window of `w` x `h` pixels: the 4:3 shape (320x240 logical
+// pixels, the 200 rows stretched by 1.2) as large as fits, centred. With `integer_scale` the
+// factor is a whole number, at least 1, so in a window smaller than 320x240 the picture
+// reaches past the edges (x or y negative) and is clipped.
+struct PcPicture {
+  int x, y, w, h;
+};
+PcPicture pc_fit_picture(int w, int h, bool integer_scale);
+
+// A block of pixels to paint into: 1 to 4 bytes a pixel, values as the colour table gives
+// them (the lowest byte first in memory for 3-byte pixels).
+struct PcPixels {
+  uint8_t* pixels = nullptr;
+  int pitch = 0;
+  int w = 0, h = 0;
+  int bytes_per_pixel = 4;
+};
+
+// The maps from window pixels back to display pixels for one picture placement.
+struct PcScaler {
+  PcPixels target;
+  PcPicture picture{};
+  int x0 = 0;                     // first visible window column of the picture
+  std::vector<uint16_t> columns;  // display column of each visible window column from x0
+  int row_start[PC_SCREEN_H + 1]; // first window row showing display row y (clipped)
+  std::vector<uint8_t> line;      // one painted window row
+};
+
+// Place the picture in `target` (nearest-pixel sampling at pixel centres).
+void pc_scaler_setup(PcScaler& scaler, const PcPixels& target, bool integer_scale);
+
+// Black everywhere: the letterbox bars and the picture.
+void pc_scaler_clear(PcScaler& scaler);
+
+// Paint display rows [y0, y1) of `screen` through `colours` (a window pixel value for each of
+// the 256 indices). Returns the window rows painted as [first, last) in *first / *last.
+void pc_scaler_paint(PcScaler& scaler, const uint8_t* screen, const uint32_t colours[256], int y0,
+                     int y1, int* first, int* last);
+
+// Which display rows look different between two pictures (screen and DAC each): a row whose
+// bytes changed, or which uses a colour index whose DAC entry changed. Fills dirty[200] and
+// returns how many rows are dirty.
+int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
+                  const uint8_t* dac, bool dirty[PC_SCREEN_H]);
+
+// A pointer position in the window to mouse-driver units (x 0..639, y 0..199, unclamped).
+void pc_window_to_mouse(const PcPicture& picture, int wx, int wy, int* mx, int* my);
+
+// The window pixel colour of each index: the 6-bit DAC widened as (v << 2) | (v >> 4), so 63
+// is full white, then packed by `pack`. Outside mode 13h everything is black.
+void pc_dac_colours(const uint8_t* dac, bool graphics_mode, uint32_t (*pack)(void*, uint8_t, uint8_t, uint8_t),
+                    void* context, uint32_t colours[256]);
