@@ -9,10 +9,12 @@
 
 #include "engine/cppoly.h"
 #include "engine/engine.h"
+#include "files/archive.h"
 #include "files/filelib.h"
 #include "kernel/settings.h"
 #include "tests/kernel/exit_capture.h"
 #include "tests/render/raster_fixture.h"
+#include "tools/kivdata/kd_engine.h"
 #include "video/font.h"
 
 namespace {
@@ -78,4 +80,44 @@ TEST_F(EngineTest, TextBeforeEngineStartDrawsNothing) {
   ASSERT_EQ(engineFont, nullptr);
   textPrintf(10, 10, "%s", "HELLO");
   EXPECT_EQ(countFrom(0), 0);
+}
+
+// The engine's start and stop with the generated engine files packed in an archive: every file
+// of the list is found and bound, text draws with the loaded font, and after the stop and the
+// file library's shutdown the memory manager holds no more blocks than before the start.
+TEST_F(EngineTest, StartAndStopWithTheArchivedFileListLeaveNoBlocks) {
+  std::vector<KdFile> files;
+  kdEngineFiles(files);
+  std::vector<ArchiveMember> members;
+  for (const KdFile& f : files) members.push_back({f.name, f.bytes});
+  const std::string archive = dir + "ENGINE.FIB";
+  std::string error;
+  ASSERT_TRUE(archive_write_fib2(archive, members, "LZW1", &error)) << error;
+  const std::string empty = testing::TempDir() + "kiv_engine_empty/";
+  std::filesystem::create_directories(empty);
+
+  reset_filelib();
+  const int before = mem_live_blocks();
+  std::snprintf(fib_name, sizeof fib_name, "%s", archive.c_str());
+  std::snprintf(data_path, sizeof data_path, "%s", empty.c_str());
+  init_filelib();
+  engineInit();
+  ASSERT_NE(engineFont, nullptr);
+  ASSERT_NE(phongTable, nullptr);
+  EXPECT_GE(enginePointerCount, 2u);
+  EXPECT_EQ(_current_pointer, &enginePointers[1]);
+  EXPECT_GT(engineSpriteCount, 0u);
+  ASSERT_NE(pointerPalette, nullptr);
+  ASSERT_NE(spacePalette, nullptr);
+  textPrintf(10, 10, "%s", "HELLO");
+  EXPECT_GT(countFrom(0), 0);
+  EXPECT_GT(mem_live_blocks(), before);
+
+  engineDeinit();
+  EXPECT_EQ(engineFont, nullptr);
+  EXPECT_EQ(phongTable, nullptr);
+  EXPECT_EQ(_current_pointer, nullptr);
+  reset_filelib();
+  EXPECT_EQ(mem_live_blocks(), before);
+  EXPECT_EQ(before, 0) << "an earlier test left blocks behind";
 }
