@@ -159,6 +159,32 @@ TEST_F(PipelineTest, UnchangedFrameRedrawsWithoutGeometryWork) {
   EXPECT_NE(o->VertexList[0].view.x, 12345.0f);
 }
 
+// The cache keeps screen positions and shades, not the faces' shading types and textures: an
+// unchanged frame after either changed draws what a frame with the geometry work draws. (Types
+// lit while culling, flat and gouraud, keep the shades of the last pass until the next one.)
+TEST_F(PipelineTest, UnchangedFrameDrawsTheFacesCurrentTypeAndTexture) {
+  ensureTextures();
+  make(4);
+  Object* o = add(kFront, 4);
+  objectSetTexture(o, 0);
+  render();
+  const struct Step {
+    int32_t shading, texture;
+  } steps[] = {{4, 1}, {1, 1}, {6, 0}, {5, 1}, {9, 0}, {0, 0}, {4, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "shading " << step.shading << " texture " << step.texture);
+    objectSetShading(o, step.shading);
+    objectSetTexture(o, step.texture);
+    RasterTest::SetUp();
+    render();  // unchanged: drawn from the cache
+    const std::vector<uint8_t> cached(buffer(), buffer() + FRAME_BYTES);
+    camera.changed = 1;
+    RasterTest::SetUp();
+    render();  // the full frame
+    EXPECT_EQ(std::vector<uint8_t>(buffer(), buffer() + FRAME_BYTES), cached);
+  }
+}
+
 TEST_F(PipelineTest, SurplusFacesAreDropped) {
   make(10);
   Object* torus = makeTorus(24, 12, 60, 20);
