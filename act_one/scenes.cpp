@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "act_one/pictures.h"
+#include "act_one/sync.h"
 #include "engine/engine.h"
 #include "engine/keyframe.h"
 #include "kernel/frame.h"
 #include "kernel/settings.h"
+#include "kernel/syserror.h"
 #include "video/bitmap.h"
 #include "video/driver.h"
 
@@ -95,7 +97,11 @@ void runScene3d(const Scene3d& scene) {
   setPalette(scene.palette());
   effect_rate = scene.rate;
   Animation* animation = loadScene3d(scene);
+  // Where in the song the flight starts and ends: each must end before the position the act
+  // waits for next.
+  debug_printf("3D scene \"%s\": song position %d row %d\n", scene.file, songPosition(), songRow());
   run_effect(sceneInit, sceneUpdate, scene.draw);
+  debug_printf("3D scene \"%s\" ended: song position %d row %d\n", scene.file, songPosition(), songRow());
   kfFreeAnimation(animation);
 }
 

@@ -16,20 +16,22 @@ constexpr int LETTER_SCALE = 4;
 constexpr int LETTER_DEPTH = 64;
 
 // Playback ends at the last key. The frame driver drops the part of a tick left over after each
-// whole update period, so at 70 ticks a second both act rates (30 and 24) step once every three
-// ticks: a flight of F frames lasts (F + 1) * 3 / 70 seconds.
-//  LOGO3 starts after the fade at the "wenz" song's position 2 (13.7 s + 0.46 s) and must end
-//  before position 3 (20.6 s): 129 * 3 / 70 = 5.5 s leaves 0.9 s of the final pose.
-//  WHAT starts when the feedback effect ends at position 4 (27.4 s), before position 5 (34.3 s):
-//  6.0 s.
-//  WHO starts half a second into the "mind" song, before its position 1 (9.6 s): 8.2 s.
+// whole update period, so at both act rates (30 and 24) a flight steps about 24 frames a second
+// (41.4 ms a frame), and about 21.5 when each frame also waits for a retrace (46.4 ms).
+//  LOGO3 starts after the fade at the "wenz" song's position 2 (row 4) and must end before
+//  position 3, 6.4 s later: 121 frames take 5.6 s, leaving 0.8 s of the final pose.
+//  WHAT starts when the feedback effect ends at position 4 and must end before position 5
+//  (6.9 s): 141 frames take 5.8 s.
+//  WHO starts half a second into the "mind" song and must end before its position 1 (9.6 s):
+//  191 frames take 7.9 s.
 //  BEER and BEER2 start on the last row of a member-list beat (16 rows of 0.15 s) and end in
-//  the first two rows three beats on, so the next group's first name comes at once: 7.5 s.
-constexpr int LOGO3_END = 128;
+//  the first two rows three beats on (7.35 to 7.65 s later), so that the next group's first
+//  name comes at once: 181 frames take 7.5 s.
+constexpr int LOGO3_END = 120;
 constexpr int WHAT_END = 140;
 constexpr int WHO_END = 190;
-constexpr int BEER_END = 174;
-constexpr int BEER2_END = 174;
+constexpr int BEER_END = 180;
+constexpr int BEER2_END = 180;
 
 struct Pose {
   int x, y, z, ax, ay, az;
