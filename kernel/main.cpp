@@ -29,6 +29,7 @@ void start_timer() {
   std::printf("video systems.. ");
   flush();
   if (no_timer) {
+    song_set_read_hook(sound_tick);  // the scripts' song waits drive the mixer instead
     std::printf("not using timer.. ok\n");
     return;
   }

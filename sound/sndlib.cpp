@@ -204,8 +204,19 @@ void sound_update() {
   MikMod_Update();
 }
 
-uint16_t song_position() { return position.load(); }
-uint16_t song_row() { return row.load(); }
+static void (*read_hook)() = nullptr;
+
+void song_set_read_hook(void (*hook)()) { read_hook = hook; }
+
+uint16_t song_position() {
+  if (read_hook) read_hook();
+  return position.load();
+}
+
+uint16_t song_row() {
+  if (read_hook) read_hook();
+  return row.load();
+}
 
 void set_music_volume(int v) { volume.store(std::clamp(v, 0, 100)); }
 int music_volume() { return volume.load(); }

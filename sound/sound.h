@@ -34,6 +34,10 @@ int music_volume();
 // With -NoSound a silent player keeps them moving as if the song played. Any context.
 uint16_t song_position();
 uint16_t song_row();
+// With no timer daemon ("NoTimer") nothing drives the mixer, so the kernel hands sound_tick
+// here: every read of the position or row then mixes what the clock says is due first, and
+// the scripts' waits still end on time. Null (the default) reads the values alone. Main flow.
+void song_set_read_hook(void (*hook)());
 
 // ---- the layer both acts share -----------------------------------------------------------
 
