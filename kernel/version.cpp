@@ -3,4 +3,4 @@
 
 const char kernel_banner[] =
     "Zorvath Demo Kernel (ZDK) 3.0a DEBUG VERSION (May 25 1996)\n"
-    "Coded by Zorvath and Quillfeather of Brittle Static, all rights reversed.\n";
+    "Coded by Zorvath and Quillbeat of Moonwire, all rights reversed.\n";

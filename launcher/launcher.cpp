@@ -35,12 +35,12 @@ const Question questions[] = {
 };
 
 const char banner[] =
-    "Brittle Static - the loader that starts our show the careful way\n"
+    "Moonwire - the loader that starts our show the careful way\n"
     "Warning: this loader has been certified 100% free of bugs by a panel of\n"
     "three cats, one of whom was asleep at the time.\n"
-    "Loader by Quillfeather\n"
+    "Loader by Quillbeat\n"
     "\n"
-    "A few questions before Glass Harbour begins:\n"
+    "A few questions before Prismatic begins:\n"
     "\n";
 
 const char closing[] =
