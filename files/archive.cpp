@@ -39,6 +39,13 @@ void mem_write_byte(int b) {
   if (out_data->size() >= out_limit) codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
   out_data->push_back(uint8_t(b));
 }
+// The same as mem_write_byte for each byte: what fits goes in, then the overflow is reported.
+void mem_write_block(const uint8_t* bytes, size_t count) {
+  size_t room = out_limit > out_data->size() ? out_limit - out_data->size() : 0;
+  size_t n = count < room ? count : room;
+  out_data->insert(out_data->end(), bytes, bytes + n);
+  if (n < count) codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
+}
 void mem_rewind() { in_pos = 0; }
 
 void decode_limited(int codec, const uint8_t* in, size_t size, size_t limit, std::vector<uint8_t>& out) {
@@ -48,7 +55,7 @@ void decode_limited(int codec, const uint8_t* in, size_t size, size_t limit, std
   out_data = &out;
   out_limit = limit;
   codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte, .write_byte = mem_write_byte,
-              .rewind = mem_rewind};
+              .rewind = mem_rewind, .write_block = mem_write_block};
   codec_table[codec].decode();
 }
 

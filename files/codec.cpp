@@ -22,6 +22,14 @@ void codec_abort(int status, const char* message) {
   pc_exit(status);
 }
 
+void codec_write_block(const uint8_t* bytes, size_t count) {
+  if (codec_io.write_block) {
+    codec_io.write_block(bytes, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) codec_io.write_byte(bytes[i]);
+}
+
 int codec_find(const char id[4]) {
   for (int i = 0; i < CODEC_COUNT; ++i)
     if (std::memcmp(codec_table[i].id, id, 4) == 0) return i;
@@ -55,6 +63,7 @@ int file_read_byte() {
   return b < 0 ? 0 : b;
 }
 void file_write_byte(int b) { std::fputc(b, out_file); }
+void file_write_block(const uint8_t* bytes, size_t count) { std::fwrite(bytes, 1, count, out_file); }
 void file_rewind() {
   std::rewind(in_file);
   held = -1;
@@ -67,7 +76,7 @@ int run_on_files(const char id[4], FILE* in, FILE* out, bool encode) {
   out_file = out;
   held = -1;
   codec_io = {.at_end = file_at_end, .read_byte = file_read_byte,
-              .write_byte = file_write_byte, .rewind = file_rewind};
+              .write_byte = file_write_byte, .rewind = file_rewind, .write_block = file_write_block};
   if (encode)
     codec_table[index].encode();
   else
@@ -84,6 +93,7 @@ std::vector<uint8_t>* out_data = nullptr;
 int mem_at_end() { return in_pos >= in_size; }
 int mem_read_byte() { return in_pos < in_size ? in_data[in_pos++] : 0; }
 void mem_write_byte(int b) { out_data->push_back(uint8_t(b)); }
+void mem_write_block(const uint8_t* bytes, size_t count) { out_data->insert(out_data->end(), bytes, bytes + count); }
 void mem_rewind() { in_pos = 0; }
 
 int run_on_memory(const char id[4], const uint8_t* in, size_t size, std::vector<uint8_t>& out,
@@ -95,7 +105,7 @@ int run_on_memory(const char id[4], const uint8_t* in, size_t size, std::vector<
   in_pos = 0;
   out_data = &out;
   codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte,
-              .write_byte = mem_write_byte, .rewind = mem_rewind};
+              .write_byte = mem_write_byte, .rewind = mem_rewind, .write_block = mem_write_block};
   if (encode)
     codec_table[index].encode();
   else

@@ -25,6 +25,11 @@ struct CodecStreams {
   int (*read_byte)();         // next input byte; only after at_end answered zero
   void (*write_byte)(int b);  // one output byte
   void (*rewind)();           // input back to its first byte
+  // Optional: `count` output bytes at once, the same as write_byte for each in turn. When it is
+  // set, a decoder may gather its output and send it in blocks (so at_end and read_byte must not
+  // depend on how much was written); when it is null, every byte goes to write_byte as soon as
+  // it is decoded.
+  void (*write_block)(const uint8_t* bytes, size_t count);
 };
 extern CodecStreams codec_io;
 
@@ -37,6 +42,9 @@ inline constexpr int CODEC_EXIT_FULL = 5;     // an LZW code arrived with the di
 // ends with `status` through pc_exit. The codec has given its memory back before the call.
 // A harness's error trap (sys_set_error_trap) is called first and unwinds instead.
 [[noreturn]] void codec_abort(int status, const char* message);
+
+// Sends `count` decoded bytes: through write_block when the streams have one, else byte by byte.
+void codec_write_block(const uint8_t* bytes, size_t count);
 
 // Index of the codec whose four id characters equal `id` (case matters), or -1.
 int codec_find(const char id[4]);

@@ -105,27 +105,98 @@ void build_tree(Reader& r, const bool* present) {
   }
 }
 
-void decode_data(Reader& r) {
-  const int32_t(*child)[2] = r.tree.child;
-  const int16_t* symbol = r.tree.symbol;
-  uint32_t byte = r.bits;
-  int held = r.count;
-  int node = 0;
+// The first TABLE_BITS bits of a code looked up at once. Each entry says where the bit-by-bit
+// walk from the root would be after those bits: at a symbol (after `length` bits), at a missing
+// child (after `length` bits: a damaged stream), or still at inner node `value`.
+constexpr int TABLE_BITS = 10;
+enum : uint8_t { AT_SYMBOL, AT_MISSING, AT_INNER };
+struct Step {
+  int32_t value;  // the symbol, or the inner node
+  uint8_t length;
+  uint8_t kind;
+};
+
+void build_table(const Tree& tree, Step* table) {
+  for (uint32_t pattern = 0; pattern < (1u << TABLE_BITS); ++pattern) {
+    Step step{.value = 0, .length = TABLE_BITS, .kind = AT_INNER};
+    int node = 0;
+    for (int k = 1; k <= TABLE_BITS; ++k) {
+      node = tree.child[node][(pattern >> (TABLE_BITS - k)) & 1];
+      if (node == 0) {
+        step = {.value = 0, .length = uint8_t(k), .kind = AT_MISSING};
+        break;
+      }
+      if (tree.symbol[node] != HUFF_INNER) {
+        step = {.value = tree.symbol[node], .length = uint8_t(k), .kind = AT_SYMBOL};
+        break;
+      }
+      step.value = node;
+    }
+    table[pattern] = step;
+  }
+}
+
+constexpr size_t OUT_SIZE = 65536;
+
+// Decoded bytes, sent in blocks when the streams take them, else each one as it is decoded.
+struct Output {
+  uint8_t bytes[OUT_SIZE];
+  size_t held = 0;
+};
+
+void flush(Output& out) {
+  size_t n = out.held;
+  out.held = 0;
+  codec_write_block(out.bytes, n);
+}
+
+// What was decoded before a fault is written first, in order, as the byte-wise decoder did.
+[[noreturn]] void damaged_after(Reader& r, Output& out, const char* message) {
+  if (out.held) flush(out);
+  damaged(r, message);
+}
+
+// Walks on from `node`, one bit at a time, to the node holding a symbol.
+int walk(Reader& r, Output& out, int node) {
   for (;;) {
-    if (held == 0) {
-      if (codec_io.at_end()) damaged(r, kEnded);
-      byte = uint32_t(codec_io.read_byte());
-      held = 8;
+    if (r.count == 0) {
+      if (codec_io.at_end()) damaged_after(r, out, kEnded);
+      r.bits = uint32_t(codec_io.read_byte() & 0xFF);
+      r.count = 8;
     }
-    --held;
-    node = child[node][(byte >> held) & 1];
-    if (node == 0) damaged(r, "Error bad code in HUFF stream!\n");
-    int s = symbol[node];
-    if (s != HUFF_INNER) {
-      if (s == HUFF_END) return;
-      codec_io.write_byte(s);
-      node = 0;
+    --r.count;
+    node = r.tree.child[node][(r.bits >> r.count) & 1];
+    if (node == 0) damaged_after(r, out, "Error bad code in HUFF stream!\n");
+    int s = r.tree.symbol[node];
+    if (s != HUFF_INNER) return s;
+  }
+}
+
+void decode_data(Reader& r, const Step* table, Output& out) {
+  const bool blocks = codec_io.write_block != nullptr;
+  for (;;) {
+    // Whole bytes are taken while they exist, so that a lookup sees TABLE_BITS bits; near the
+    // end of the input the walk goes on bit by bit and reports a cut stream where it is cut.
+    while (r.count < TABLE_BITS && !codec_io.at_end()) {
+      r.bits = (r.bits << 8) | uint32_t(codec_io.read_byte() & 0xFF);
+      r.count += 8;
     }
+    int s;
+    if (r.count >= TABLE_BITS) {
+      const Step step = table[(r.bits >> (r.count - TABLE_BITS)) & ((1u << TABLE_BITS) - 1)];
+      r.count -= step.length;
+      if (step.kind == AT_SYMBOL)
+        s = step.value;
+      else if (step.kind == AT_MISSING)
+        damaged_after(r, out, "Error bad code in HUFF stream!\n");
+      else
+        s = walk(r, out, step.value);
+    } else {
+      s = walk(r, out, 0);
+    }
+    if (s == HUFF_END) return;
+    out.bytes[out.held++] = uint8_t(s);
+    if (!blocks || out.held == OUT_SIZE) flush(out);
   }
 }
 
@@ -139,5 +210,10 @@ void huff_decode() {
   bool present[HUFF_SYMBOLS] = {};
   read_header(r, present);
   build_tree(r, present);
-  decode_data(r);
+  Step table[1 << TABLE_BITS];
+  build_table(r.tree, table);
+  static Output out;  // one codec runs at a time
+  out.held = 0;
+  decode_data(r, table, out);
+  flush(out);
 }

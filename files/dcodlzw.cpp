@@ -12,15 +12,23 @@ constexpr int CLEAR_CODE = 256;
 constexpr int END_CODE = 257;
 constexpr int FIRST_FREE = 258;
 constexpr int DICT_SIZE = 4096;
+constexpr size_t OUT_SIZE = 65536;
+// Longest string the dictionary can hold (each entry is one byte longer than its prefix), plus
+// the extra byte of a code the decoder has not entered yet.
+constexpr size_t LONGEST = DICT_SIZE + 1;
 
+// The strings are written straight into `out` from their last byte back to the first, which
+// needs each entry's length; decoded bytes are sent in blocks when the streams take them.
 struct Dictionary {
-  uint8_t byte[DICT_SIZE];
   uint16_t prefix[DICT_SIZE];
-  uint8_t stack[DICT_SIZE];  // a string written back to front, then sent front to back
+  uint16_t length[DICT_SIZE];
+  uint8_t byte[DICT_SIZE];
+  uint8_t out[OUT_SIZE];
 };
 
 struct Decoder {
   Dictionary* dict = nullptr;
+  size_t held = 0;  // bytes decoded into dict->out and not yet sent
   int next = 0;
   int width = 0;
   uint32_t bits = 0;
@@ -29,11 +37,19 @@ struct Decoder {
   ~Decoder() { std::free(dict); }
 };
 
+void flush(Decoder& d) {
+  size_t n = d.held;
+  d.held = 0;
+  codec_write_block(d.dict->out, n);
+}
+
+// Everything decoded before the fault has been written, in the order it was decoded, so a
+// fault that the output raises (a full block) comes first.
 [[noreturn]] void fail(Decoder& d, int status, const char* message) {
+  if (d.dict && d.held) flush(d);
   std::free(d.dict);
   d.dict = nullptr;
   codec_abort(status, message);
-  std::abort();  // codec_abort does not return
 }
 
 int read_code(Decoder& d) {
@@ -52,18 +68,23 @@ void clear(Decoder& d) {
   d.width = 9;
 }
 
-// Writes the string of `code` (an entry below next) and returns its first byte.
-int write_string(Decoder& d, int code) {
+// Puts the string of `code` (an entry below next) into the output and returns its first byte.
+int put_string(Decoder& d, int code) {
   Dictionary& dict = *d.dict;
-  int n = 0;
+  size_t n = dict.length[code];
+  uint8_t* p = dict.out + d.held + n - 1;
   while (code >= FIRST_FREE) {
-    dict.stack[n++] = dict.byte[code];
+    *p-- = dict.byte[code];
     code = dict.prefix[code];
   }
-  int first = code;
-  codec_io.write_byte(first);
-  while (n > 0) codec_io.write_byte(dict.stack[--n]);
-  return first;
+  *p = uint8_t(code);
+  d.held += n;
+  return code;
+}
+
+// Without write_block every string goes out before the next code is read, as byte writes.
+void sent(Decoder& d) {
+  if (!codec_io.write_block || d.held > OUT_SIZE - LONGEST) flush(d);
 }
 
 }  // namespace
@@ -76,6 +97,7 @@ void lzw_decode() {
   for (int i = 0; i < 256; ++i) {
     d.dict->byte[i] = uint8_t(i);
     d.dict->prefix[i] = 0;
+    d.dict->length[i] = 1;
   }
   clear(d);
   if (read_code(d) != CLEAR_CODE) fail(d, CODEC_EXIT_DAMAGED, "Error bad init code in LZW stream!\n");
@@ -89,7 +111,8 @@ void lzw_decode() {
     }
     if (code == END_CODE) break;
     if (code > 255) fail(d, CODEC_EXIT_DAMAGED, "Error bad code in LZW stream!\n");
-    codec_io.write_byte(code);
+    d.dict->out[d.held++] = uint8_t(code);
+    sent(d);
     int prev = code;
     int first = code;
     for (;;) {
@@ -100,17 +123,20 @@ void lzw_decode() {
         fail(d, CODEC_EXIT_FULL, "Error in LZW steam, surpassed dictionary size!\n");
       if (code == d.next) {
         // Entered by the encoder but not yet here: the previous string and its first byte.
-        write_string(d, prev);
-        codec_io.write_byte(first);
+        put_string(d, prev);
+        d.dict->out[d.held++] = uint8_t(first);
       } else {
-        first = write_string(d, code);
+        first = put_string(d, code);
       }
+      sent(d);
       d.dict->byte[d.next] = uint8_t(first);
       d.dict->prefix[d.next] = uint16_t(prev);
+      d.dict->length[d.next] = uint16_t(d.dict->length[prev] + 1);
       ++d.next;
       if (d.next == (1 << d.width) - 1) ++d.width;
       prev = code;
     }
     if (code == END_CODE) break;
   }
+  flush(d);
 }

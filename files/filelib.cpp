@@ -174,6 +174,14 @@ void fib_write_byte(int b) {
   if (dc.written >= dc.size) fail("CODEC tried to write too many bytes.", 1002);
   dc.data[dc.written++] = uint8_t(b);
 }
+// The same as fib_write_byte for each byte: what fits goes in, then the overflow is reported.
+void fib_write_block(const uint8_t* bytes, size_t count) {
+  size_t room = dc.size - dc.written;
+  size_t n = count < room ? count : room;
+  std::memcpy(dc.data + dc.written, bytes, n);
+  dc.written += uint32_t(n);
+  if (n < count) fail("CODEC tried to write too many bytes.", 1002);
+}
 void fib_rewind() {
   std::rewind(dc.stream);
   dc.held = -1;
@@ -202,8 +210,9 @@ void load_fib(FibArchive* a) {
         .stop_when_full = a->codec == 0};
   dc.stream = std::fopen(a->path, "rb");
   if (!dc.stream) failf("Error opening FIB '%s' for decoding", a->name, 1084);
+  // The copy codec's at_end depends on what was written, so it keeps writing byte by byte.
   codec_io = {.at_end = fib_at_end, .read_byte = fib_read_byte, .write_byte = fib_write_byte,
-              .rewind = fib_rewind};
+              .rewind = fib_rewind, .write_block = dc.stop_when_full ? nullptr : fib_write_block};
   codec_table[a->codec].decode();
   std::fclose(dc.stream);
   // Bytes the stream did not fill are given a defined value.
