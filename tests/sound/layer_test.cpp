@@ -147,8 +147,12 @@ TEST_F(Layer, OldVolumeScaleKeepsFullAndEveryRampStep) {
     set_music_volume(v);
     render::clock_us += 25'000;  // past the next player tick, which applies it
     sound_update();
-    if (v == 100) EXPECT_EQ(md_musicvolume, 128);
-    if (v == 50) EXPECT_EQ(md_musicvolume, 64);
+    if (v == 100) {
+      EXPECT_EQ(md_musicvolume, 128);
+    }
+    if (v == 50) {
+      EXPECT_EQ(md_musicvolume, 64);
+    }
     EXPECT_LT(md_musicvolume, previous) << "volume " << v;
     previous = md_musicvolume;
   }
