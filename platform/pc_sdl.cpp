@@ -263,7 +263,8 @@ void paint_changes() {
 // --- input ---
 
 void window_closed() {
-  s.window_closed = true;
+  // SDL reports the close of the last window twice (the window's event, then quit).
+  if (s.window_closed.exchange(true)) return;
   if (!pc_keyboard_hooked()) pc_exit(PC_EXIT_WINDOW_CLOSED);
   raise_key(0x57);  // F11: the act's keyboard handler takes its quick exit
   raise_key(0xD7);
