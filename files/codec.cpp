@@ -50,7 +50,7 @@ int held = -1;
 
 int file_at_end() {
   if (held >= 0) return 0;
-  held = std::fgetc(in_file);
+  held = getc_unlocked(in_file);  // codecs run in the main flow only
   return held < 0;
 }
 int file_read_byte() {
@@ -59,7 +59,7 @@ int file_read_byte() {
     held = -1;
     return b;
   }
-  int b = std::fgetc(in_file);
+  int b = getc_unlocked(in_file);
   return b < 0 ? 0 : b;
 }
 void file_write_byte(int b) { std::fputc(b, out_file); }

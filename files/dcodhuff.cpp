@@ -19,7 +19,7 @@ struct Tree {
 void give_back(struct Reader& r);
 
 struct Reader {
-  uint32_t bits = 0;
+  uint64_t bits = 0;  // the data's lookups keep up to 64 bits ahead
   int count = 0;
   Tree tree{};
   HuffCode* codes = nullptr;
@@ -58,7 +58,7 @@ uint32_t get(Reader& r, int width) {  // width <= 8
     r.count += 8;
   }
   r.count -= width;
-  return (r.bits >> r.count) & ((1u << width) - 1);
+  return uint32_t(r.bits >> r.count) & ((1u << width) - 1);
 }
 
 void read_header(Reader& r, bool* present) {
@@ -105,32 +105,42 @@ void build_tree(Reader& r, const bool* present) {
   }
 }
 
-// The first TABLE_BITS bits of a code looked up at once. Each entry says where the bit-by-bit
-// walk from the root would be after those bits: at a symbol (after `length` bits), at a missing
-// child (after `length` bits: a damaged stream), or still at inner node `value`.
-constexpr int TABLE_BITS = 10;
+// The next TABLE_BITS bits looked up at once. Each entry says where the bit-by-bit walk from
+// the root would be after them: at a symbol (after `length` bits), at a missing child (after
+// `length` bits: a damaged stream), or still at inner node `value`. When a byte value's code
+// leaves room for a second whole byte value's code, the entry holds both (`second`, `pair`).
+constexpr int TABLE_BITS = 11;
 enum : uint8_t { AT_SYMBOL, AT_MISSING, AT_INNER };
 struct Step {
   int32_t value;  // the symbol, or the inner node
   uint8_t length;
   uint8_t kind;
+  uint8_t second;
+  uint8_t pair;   // 1 when `second` follows `value`
 };
+
+// Walks a TABLE_BITS pattern from the root, starting after its first `from` bits.
+Step walk_pattern(const Tree& tree, uint32_t pattern, int from) {
+  int node = 0;
+  for (int k = from + 1; k <= TABLE_BITS; ++k) {
+    node = tree.child[node][(pattern >> (TABLE_BITS - k)) & 1];
+    if (node == 0) return {.value = 0, .length = uint8_t(k - from), .kind = AT_MISSING, .second = 0, .pair = 0};
+    if (tree.symbol[node] != HUFF_INNER)
+      return {.value = tree.symbol[node], .length = uint8_t(k - from), .kind = AT_SYMBOL, .second = 0, .pair = 0};
+  }
+  return {.value = node, .length = uint8_t(TABLE_BITS - from), .kind = AT_INNER, .second = 0, .pair = 0};
+}
 
 void build_table(const Tree& tree, Step* table) {
   for (uint32_t pattern = 0; pattern < (1u << TABLE_BITS); ++pattern) {
-    Step step{.value = 0, .length = TABLE_BITS, .kind = AT_INNER};
-    int node = 0;
-    for (int k = 1; k <= TABLE_BITS; ++k) {
-      node = tree.child[node][(pattern >> (TABLE_BITS - k)) & 1];
-      if (node == 0) {
-        step = {.value = 0, .length = uint8_t(k), .kind = AT_MISSING};
-        break;
+    Step step = walk_pattern(tree, pattern, 0);
+    if (step.kind == AT_SYMBOL && step.value != HUFF_END && step.length < TABLE_BITS) {
+      Step next = walk_pattern(tree, pattern, step.length);
+      if (next.kind == AT_SYMBOL && next.value != HUFF_END) {
+        step.second = uint8_t(next.value);
+        step.pair = 1;
+        step.length = uint8_t(step.length + next.length);
       }
-      if (tree.symbol[node] != HUFF_INNER) {
-        step = {.value = tree.symbol[node], .length = uint8_t(k), .kind = AT_SYMBOL};
-        break;
-      }
-      step.value = node;
     }
     table[pattern] = step;
   }
@@ -161,7 +171,7 @@ int walk(Reader& r, Output& out, int node) {
   for (;;) {
     if (r.count == 0) {
       if (codec_io.at_end()) damaged_after(r, out, kEnded);
-      r.bits = uint32_t(codec_io.read_byte() & 0xFF);
+      r.bits = uint64_t(codec_io.read_byte() & 0xFF);
       r.count = 8;
     }
     --r.count;
@@ -174,30 +184,57 @@ int walk(Reader& r, Output& out, int node) {
 
 void decode_data(Reader& r, const Step* table, Output& out) {
   const bool blocks = codec_io.write_block != nullptr;
+  // The bit buffer lives in locals here and goes back to `r` around the bit-by-bit walk.
+  uint64_t bits = r.bits;
+  int count = r.count;
+  uint8_t* bytes = out.bytes;
+  size_t held = out.held;
   for (;;) {
     // Whole bytes are taken while they exist, so that a lookup sees TABLE_BITS bits; near the
     // end of the input the walk goes on bit by bit and reports a cut stream where it is cut.
-    while (r.count < TABLE_BITS && !codec_io.at_end()) {
-      r.bits = (r.bits << 8) | uint32_t(codec_io.read_byte() & 0xFF);
-      r.count += 8;
-    }
+    if (count < TABLE_BITS)
+      while (count <= 56 && !codec_io.at_end()) {
+        bits = (bits << 8) | uint64_t(codec_io.read_byte() & 0xFF);
+        count += 8;
+      }
     int s;
-    if (r.count >= TABLE_BITS) {
-      const Step step = table[(r.bits >> (r.count - TABLE_BITS)) & ((1u << TABLE_BITS) - 1)];
-      r.count -= step.length;
-      if (step.kind == AT_SYMBOL)
-        s = step.value;
-      else if (step.kind == AT_MISSING)
-        damaged_after(r, out, "Error bad code in HUFF stream!\n");
-      else
-        s = walk(r, out, step.value);
-    } else {
-      s = walk(r, out, 0);
+    Step step{.value = 0, .length = 0, .kind = AT_INNER, .second = 0, .pair = 0};
+    if (count >= TABLE_BITS) {
+      step = table[uint32_t(bits >> (count - TABLE_BITS)) & ((1u << TABLE_BITS) - 1)];
+      count -= step.length;
     }
-    if (s == HUFF_END) return;
-    out.bytes[out.held++] = uint8_t(s);
-    if (!blocks || out.held == OUT_SIZE) flush(out);
+    if (step.kind == AT_SYMBOL) {
+      s = step.value;
+    } else {
+      r.bits = bits;
+      r.count = count;
+      out.held = held;
+      if (step.kind == AT_MISSING) damaged_after(r, out, "Error bad code in HUFF stream!\n");
+      s = walk(r, out, step.value);
+      bits = r.bits;
+      count = r.count;
+    }
+    if (s == HUFF_END) break;
+    if (blocks) {
+      // Both bytes are stored and the second counted only when the entry holds a pair.
+      bytes[held] = uint8_t(s);
+      bytes[held + 1] = step.second;
+      held += 1u + step.pair;
+      if (held < OUT_SIZE - 1) continue;
+    } else {
+      bytes[held++] = uint8_t(s);
+      if (step.pair) {
+        out.held = held;
+        flush(out);
+        held = 0;
+        bytes[held++] = step.second;
+      }
+    }
+    out.held = held;
+    flush(out);
+    held = 0;
   }
+  out.held = held;
 }
 
 }  // namespace

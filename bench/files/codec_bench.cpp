@@ -60,8 +60,9 @@ void BM_DecodeHuff(benchmark::State& state) { decode_bench(state, "HUFF"); }
 BENCHMARK(BM_DecodeLzw1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeHuff)->Unit(benchmark::kMillisecond);
 
-// Debian's uncompress on the same input packed with compress; the counter "ours_over_theirs"
-// is our in-process LZW1 decode time over uncompress's wall time (at most 1.0 is the goal).
+// Debian's uncompress on the same input packed with compress, both file to file: the counter
+// "ours_over_theirs" is the wall time of our LZW1 decode (codec_decode_file, in-process) over
+// that of an uncompress child process, summed over the runs (at most 1.0 is the goal).
 void BM_UncompressCompared(benchmark::State& state) {
   std::string dir = std::filesystem::temp_directory_path() / ("kiv_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -69,25 +70,35 @@ void BM_UncompressCompared(benchmark::State& state) {
   FILE* f = std::fopen(raw.c_str(), "wb");
   std::fwrite(input().data(), 1, input().size(), f);
   std::fclose(f);
-  if (std::system(("compress -f " + raw).c_str()) != 0) {
-    state.SkipWithError("compress is not installed");
+  if (std::system(("compress -f " + raw + " 2>/dev/null").c_str()) != 0) {
+    state.SkipWithError("compress is not installed (ncompress)");
+    std::filesystem::remove_all(dir);
     return;
   }
   Bytes packed;
   codec_encode_buffer("LZW1", input().data(), input().size(), packed);
-  Bytes out;
+  const std::string ours_in = dir + "/in.lzw", ours_out = dir + "/ours.out";
+  f = std::fopen(ours_in.c_str(), "wb");
+  std::fwrite(packed.data(), 1, packed.size(), f);
+  std::fclose(f);
   double theirs = 0, ours = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     int rc = std::system(("uncompress -c " + raw + ".Z > " + raw + ".out").c_str());
     auto t1 = std::chrono::steady_clock::now();
-    out.clear();
-    codec_decode_buffer("LZW1", packed.data(), packed.size(), out);
+    FILE* in = std::fopen(ours_in.c_str(), "rb");
+    FILE* out = std::fopen(ours_out.c_str(), "wb");
+    codec_decode_file("LZW1", in, out);
+    std::fclose(in);
+    std::fclose(out);
     auto t2 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(rc);
+    if (rc != 0) state.SkipWithError("uncompress failed");
     theirs += std::chrono::duration<double>(t1 - t0).count();
     ours += std::chrono::duration<double>(t2 - t1).count();
   }
+  if (std::filesystem::file_size(ours_out) != input().size()) state.SkipWithError("our decode is short");
+  state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
+  state.counters["uncompress_ms"] = 1000 * theirs / double(state.iterations());
   state.counters["ours_over_theirs"] = ours / theirs;
   std::filesystem::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/codec.h"
+#include "kernel/syserror.h"
 
 namespace {
 
@@ -247,4 +248,167 @@ TEST(CodecDeath, LzwCodeAfterAFullDictionaryIsStatusFive) {
   Bytes stream = pack_bits(f);
   EXPECT_EXIT(decode("LZW1", stream), testing::ExitedWithCode(5),
               "Error in LZW steam, surpassed dictionary size!");
+}
+
+namespace {
+
+// What a decoder left behind: the bytes it wrote and how it ended (-1: returned normally).
+struct Outcome {
+  Bytes out;
+  int status = -1;
+  std::string message;
+  bool operator==(const Outcome&) const = default;
+};
+
+struct TrapEnd {
+  int status;
+  std::string message;
+};
+void throwing_trap(int status, const char* message) { throw TrapEnd{status, message ? message : ""}; }
+
+const Bytes* run_in = nullptr;
+size_t run_pos = 0;
+Bytes* run_out = nullptr;
+int run_at_end() { return run_pos >= run_in->size(); }
+int run_read_byte() { return run_pos < run_in->size() ? (*run_in)[run_pos++] : 0; }
+void run_write_byte(int b) { run_out->push_back(uint8_t(b)); }
+void run_write_block(const uint8_t* p, size_t n) { run_out->insert(run_out->end(), p, p + n); }
+void run_rewind() { run_pos = 0; }
+
+// Runs `decode` on `in` with the error trap set, with or without the block write.
+Outcome run_decoder(void (*decode)(), const Bytes& in, bool blocks) {
+  Outcome o;
+  run_in = &in;
+  run_pos = 0;
+  run_out = &o.out;
+  codec_io = {.at_end = run_at_end, .read_byte = run_read_byte, .write_byte = run_write_byte,
+              .rewind = run_rewind, .write_block = blocks ? run_write_block : nullptr};
+  sys_set_error_trap(throwing_trap);
+  try {
+    decode();
+  } catch (const TrapEnd& e) {
+    o.status = e.status;
+    o.message = e.message;
+  }
+  sys_set_error_trap(nullptr);
+  return o;
+}
+
+// The HUFF decoder as the stream format reads: the header, the tree, one bit at a time.
+Outcome reference_huff(const Bytes& in) {
+  Outcome o;
+  size_t pos = 0;
+  uint32_t bits = 0;
+  int count = 0;
+  auto ended = [&] { o.status = 4, o.message = "Error unexpected end of HUFF stream!\n"; };
+  auto get = [&](int width, uint32_t* v) {
+    while (count < width) {
+      if (pos >= in.size()) return false;
+      bits = bits << 8 | in[pos++], count += 8;
+    }
+    count -= width;
+    *v = (bits >> count) & ((1u << width) - 1);
+    return true;
+  };
+  if (in.empty()) return o;
+  bool present[257] = {};
+  std::vector<std::vector<int>> codes(257);
+  uint32_t v = 0, form = 0, n = 0;
+  if (!get(1, &form)) return ended(), o;
+  for (int s = 0; form && s < 256; ++s) {
+    if (!get(1, &v)) return ended(), o;
+    present[s] = v;
+  }
+  if (!form && !get(5, &n)) return ended(), o;
+  for (uint32_t i = 0; !form && i <= n; ++i) {
+    if (!get(8, &v)) return ended(), o;
+    present[v] = true;
+  }
+  present[256] = true;
+  for (int s = 0; s < 257; ++s) {
+    if (!present[s]) continue;
+    uint32_t length = 0;
+    if (!get(1, &form) || !get(form ? 8 : 5, &length)) return ended(), o;
+    for (uint32_t k = 0; k <= length; ++k) {
+      if (!get(1, &v)) return ended(), o;
+      codes[size_t(s)].push_back(int(v));
+    }
+  }
+  struct Node { int child[2] = {0, 0}; int symbol = 257; };
+  std::vector<Node> tree(1);
+  for (int s = 0; s < 257; ++s) {
+    if (!present[s]) continue;
+    int node = 0;
+    for (int bit : codes[size_t(s)]) {
+      if (!tree[size_t(node)].child[bit]) {
+        tree[size_t(node)].child[bit] = int(tree.size());
+        tree.emplace_back();
+      }
+      node = tree[size_t(node)].child[bit];
+    }
+    tree[size_t(node)].symbol = s;
+  }
+  for (int node = 0;;) {
+    if (!get(1, &v)) return ended(), o;
+    node = tree[size_t(node)].child[v];
+    if (!node) return o.status = 4, o.message = "Error bad code in HUFF stream!\n", o;
+    int s = tree[size_t(node)].symbol;
+    if (s == 256) return o;
+    if (s != 257) o.out.push_back(uint8_t(s)), node = 0;
+  }
+}
+
+}  // namespace
+
+TEST(Huff, DecoderMatchesTheBitByBitWalkOnSoundAndDamagedStreams) {
+  // Short codes (text), codes longer than one lookup (a Fibonacci chain 16 deep), every byte value.
+  Bytes chain;
+  for (uint32_t s = 0, a = 1, b = 2; s < 16; ++s, b = a + b, a = b - a) chain.insert(chain.end(), a, uint8_t(s));
+  Bytes random(5000);
+  std::mt19937 rng(5);
+  for (auto& b : random) b = uint8_t(rng());
+  for (const Bytes& input : {text_like(6000, 2), chain, random, Bytes(300, 7)}) {
+    const Bytes packed = encode("HUFF", input);
+    ASSERT_EQ(reference_huff(packed).out, input);
+    for (int trial = 0; trial < 200; ++trial) {
+      Bytes damaged = packed;
+      if (trial % 3 == 0) damaged.resize(rng() % damaged.size());  // cut anywhere
+      for (int flips = trial % 3; flips > 0 && !damaged.empty(); --flips)
+        damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
+      const Outcome expected = reference_huff(damaged);
+      SCOPED_TRACE(trial);
+      ASSERT_EQ(run_decoder(huff_decode, damaged, true), expected);
+      ASSERT_EQ(run_decoder(huff_decode, damaged, false), expected);
+    }
+  }
+}
+
+TEST(Lzw, BlockAndByteOutputAgreeAlsoUpToAFault) {
+  std::mt19937 rng(8);
+  const Bytes packed = encode("LZW1", text_like(200000, 6));
+  for (int trial = 0; trial < 40; ++trial) {
+    Bytes damaged = packed;
+    if (trial % 2) damaged.resize(rng() % damaged.size());
+    if (trial) damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
+    SCOPED_TRACE(trial);
+    const Outcome bytewise = run_decoder(lzw_decode, damaged, false);
+    ASSERT_EQ(run_decoder(lzw_decode, damaged, true), bytewise);
+    if (trial == 0) {
+      ASSERT_EQ(bytewise.out, text_like(200000, 6));
+    }
+  }
+}
+
+TEST(Codec, ErrorTrapSeesCodecEndsAndReports) {
+  const Outcome o = run_decoder(lzw_decode, pack_bits({{65, 9}, {257, 9}}), true);
+  EXPECT_EQ(o.status, 4);
+  EXPECT_EQ(o.message, "Error bad init code in LZW stream!\n");
+  sys_set_error_trap(throwing_trap);
+  try {
+    sys_error("a report", "id", "codec.c", 1);
+  } catch (const TrapEnd& e) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.message, "a report");
+  }
+  sys_set_error_trap(nullptr);
 }

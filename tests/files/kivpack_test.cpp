@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "files/fibdir.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -108,4 +109,24 @@ TEST_F(Kivpack, ExtractNeverWritesOutsideItsFolder) {
   EXPECT_FALSE(fs::exists(dir_ / "out" / "x"));
   EXPECT_FALSE(fs::exists("/tmp/kv"));
   EXPECT_EQ(read_whole(out / "ok.txt"), Bytes{2});
+}
+
+TEST(ArchiveRead, StreamLongerThanTheUnpackedSizeEndsWithItsMessage) {
+  // The trailer's U and the one member cut to 4000 of 5000 bytes: the decoder's 4001st byte
+  // is refused, for LZW1 and HUFF alike.
+  for (const char* codec : {"LZW1", "HUFF"}) {
+    const std::string path = testing::TempDir() + "/kiv_cut_" + std::to_string(getpid()) + ".fib";
+    Bytes data(5000);
+    std::mt19937 rng(2);
+    for (auto& b : data) b = uint8_t('a' + rng() % 20);
+    std::string error;
+    ASSERT_TRUE(archive_write_fib2(path, {{"x.dat", data}}, codec, &error)) << error;
+    Bytes raw = read_whole(path);
+    fs::remove(path);
+    fib_put_u32(raw.data() + raw.size() - 4, 4000);
+    fib_put_u32(raw.data() + raw.size() - 16 - 72 + 64, 4000);
+    ArchiveContents contents;
+    EXPECT_EXIT(archive_read_bytes(raw.data(), raw.size(), &contents, &error),
+                testing::ExitedWithCode(4), "CODEC tried to write too many bytes") << codec;
+  }
 }
