@@ -179,24 +179,14 @@ void create_window() {
 constexpr int MERGE_GAP_ROWS = 16;
 constexpr int MAX_RECTS = 8;
 
-// Show the display memory and DAC once per retrace, and only what changed since the last
-// picture: an unchanged frame costs two compares, a changed one repaints its dirty rows.
-void paint_changes();
-
 uint64_t cpu_ns(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
-void present() {
-  if (!s.window) return;
-  if (!s.stats) return paint_changes();
-  const uint64_t t = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
-  paint_changes();
-  s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
-}
-
+// Show the display memory and DAC once per retrace, and only what changed since the last
+// picture: an unchanged frame costs the compares, a changed one repaints its dirty rows.
 void paint_changes() {
   const uint64_t frame = pc_frame_at(now_us());
   if (frame == s.presented_frame && !s.repaint_all) return;
@@ -258,6 +248,14 @@ void paint_changes() {
     SDL_UpdateWindowSurfaceRects(s.window, rects, count);
   }
   s.repaint_all = false;
+}
+
+void present() {
+  if (!s.window) return;
+  if (!s.stats) return paint_changes();
+  const uint64_t t = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+  paint_changes();
+  s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
 }
 
 // --- input ---
