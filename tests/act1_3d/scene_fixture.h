@@ -17,6 +17,7 @@
 #include "kernel/settings.h"
 #include "kernel/sysmem.h"
 #include "tools/kivdata/kd_data.h"
+#include "video/driver.h"
 
 struct SceneData : testing::Test {
   static std::map<std::string, std::vector<uint8_t>>& files() {
@@ -39,14 +40,30 @@ struct SceneData : testing::Test {
     std::string error;
     ASSERT_TRUE(archive_write_fib2(dir() + "/ROOT.FIB", members, "LZW1", &error)) << error;
   }
+  static constexpr uint8_t GUARD = 0xA5;
+  static uint8_t* frame() {
+    static uint8_t block[BACK_BLOCK_BYTES + FRAME_BYTES];
+    return block;
+  }
+  // The guard band behind the draw buffer is untouched.
+  static bool guardIntact() {
+    for (int i = BACK_BLOCK_BYTES; i < BACK_BLOCK_BYTES + FRAME_BYTES; i++)
+      if (frame()[i] != GUARD) return false;
+    return true;
+  }
   std::string previous;
   void SetUp() override {
     char buf[4096];
     previous = getcwd(buf, sizeof buf) ? buf : ".";
-    ASSERT_EQ(chdir(dir().c_str()), 0);
+    ASSERT_EQ(chdir(dir().c_str()), 0) << dir();
     testing::internal::CaptureStdout();
     init_mem();
-    initTrigTables();
+    startEngineTables();  // trig tables and the rasterisers' divTable
+    // The draw buffer as video set-up makes it (400 rows: the fillers may write rows up to 319)
+    // and a guard band behind it: a draw that strays past the buffer shows there.
+    std::memset(frame(), 0, BACK_BLOCK_BYTES);
+    std::memset(frame() + BACK_BLOCK_BYTES, GUARD, FRAME_BYTES);
+    drawTarget = frame();
     std::strcpy(fib_name, "ROOT.FIB");
     std::strcpy(data_path, "./");
     debug_log_on = 0;

@@ -126,6 +126,7 @@ TEST_F(Scenes, NoObjectCrossesTheNearPlaneAndEveryFrameShowsSomething) {
       EXPECT_GT(inFront, 0) << "frame " << frame;
       kfDraw(a);
       EXPECT_GT(a->pipeline->visibleCount, 0) << "frame " << frame;
+      ASSERT_TRUE(guardIntact()) << "drawing frame " << frame << " wrote past the draw buffer";
       frame++;
     }
     kfFreeAnimation(a);

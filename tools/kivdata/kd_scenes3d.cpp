@@ -256,11 +256,11 @@ KdAnimation beer2() {
   // it; two caps flip past; at the end glass and bottle lean together.
   a.objects.push_back({"GLASS.ZOB",
                        {key(0, standing("GLASS.ZOB", -350, 1400, 0)), key(50, standing("GLASS.ZOB", -300, 40, 0, 0, 180)),
-                        key(BEER2_END, standing("GLASS.ZOB", -280, 40, 0, 0, 360, 12))}});
+                        key(BEER2_END, standing("GLASS.ZOB", -280, 40, 0, 0, 360, 8))}});
   a.objects.push_back({"BOTTLE.ZOB",
                        {key(0, standing("BOTTLE.ZOB", 350, -1500, 100)),
                         key(56, standing("BOTTLE.ZOB", 300, 0, 100, 0, 200)),
-                        key(BEER2_END, standing("BOTTLE.ZOB", 280, 0, 100, 0, 440, -12))}});
+                        key(BEER2_END, standing("BOTTLE.ZOB", 280, 0, 100, 0, 440, -8))}});
   a.objects.push_back({"CAP.ZOB",
                        {key(0, standing("CAP.ZOB", -1400, -500, -200)), key(90, standing("CAP.ZOB", -120, -420, -300, 720)),
                         key(BEER2_END, standing("CAP.ZOB", -100, -430, -300, 810))}});
@@ -270,7 +270,7 @@ KdAnimation beer2() {
                         key(BEER2_END, standing("CAP.ZOB", 110, 335, -250, -780, 0, 30))}});
   KdTrack camA, camB;
   shot(camA, 0, 110, {0, 0, -2100, 0, 0, 0}, {0, 0, -1900, 0, 0, 0});
-  shot(camB, 110, BEER2_END, {-250, -150, -1400, 0, -50, 0}, {-150, -100, -1550, 0, -50, 0});
+  shot(camB, 110, BEER2_END, {-220, -120, -1750, 0, -40, 0}, {-120, -80, -1900, 0, -40, 0});
   a.cameras = {camA, camB};
   return a;
 }
