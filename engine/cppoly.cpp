@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "kernel/syserror.h"
 #include "video/driver.h"
 
@@ -145,71 +147,118 @@ void drawFlatTriangle(TriCorners* tri) {
 static inline uint16_t gouraudPixelStep(int32_t shortC, int32_t longC, int32_t shortX,
                                         int32_t longX) {
   if (shortX == longX) return 0;
-  const int64_t step = (int64_t{shortC - longC} * (int64_t{1} << 24)) / (shortX - longX);
-  return static_cast<uint16_t>(step >> 8);
+  return static_cast<uint16_t>(divide(int64_t{shortC - longC} * (int64_t{1} << 24), shortX - longX) >> 8);
 }
 
-// The corners are clamped into columns 0..318 and the edge slopes are truncated toward zero, so
-// both edges stay between their corners' columns: every span lies inside the row.
-static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t colour,
-                              uint16_t step) {
-  for (int32_t x = from; x < to; ++x) {
-    row[x] = static_cast<uint8_t>(colour >> 8);
+// A long span written 16 pixels per store: the 16-bit lanes hold colour + k * step (the same
+// wrapping sums as the byte loop) and their upper bytes are packed into one 16-byte store.
+static __attribute__((noinline)) void gouraudWideRun(uint8_t* pixel, int32_t count,
+                                                     uint16_t colour, uint16_t step) {
+  const __m128i lane = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
+  __m128i low = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(colour)),
+                              _mm_mullo_epi16(lane, _mm_set1_epi16(static_cast<int16_t>(step))));
+  __m128i high = _mm_add_epi16(low, _mm_set1_epi16(static_cast<int16_t>(step * 8)));
+  const __m128i sixteen = _mm_set1_epi16(static_cast<int16_t>(step * 16));
+  for (; count >= 16; count -= 16, pixel += 16) {
+    const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), bytes);
+    low = _mm_add_epi16(low, sixteen);
+    high = _mm_add_epi16(high, sixteen);
+  }
+  colour = static_cast<uint16_t>(_mm_cvtsi128_si32(low));
+  for (; count > 0; --count) {
+    *pixel++ = static_cast<uint8_t>(colour >> 8);
     colour = static_cast<uint16_t>(colour + step);
   }
 }
 
+// One span of 8.8 colours, from `from` up to, not including, `to`. Mesh faces give spans of a
+// few pixels, so the byte loop is the common case and long spans go to the 16-pixel stores.
+static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t colour,
+                              uint16_t step) {
+  uint8_t* pixel = row + from;
+  int32_t count = to - from;
+  if (__builtin_expect(count >= 32, 0)) {
+    gouraudWideRun(pixel, count, colour, step);
+    return;
+  }
+  for (; count > 0; --count) {
+    *pixel++ = static_cast<uint8_t>(colour >> 8);
+    colour = static_cast<uint16_t>(colour + step);
+  }
+}
+
+// Rows `from` up to `to` of one half: the colour runs along the left edge, the right edge only
+// bounds the span.
+static inline void gouraudHalf(uint8_t* out, int32_t from, int32_t to, int32_t leftX,
+                               int32_t leftStep, int32_t rightX, int32_t rightStep,
+                               uint32_t leftC, int32_t leftCStep, uint16_t pixelStep) {
+  uint8_t* row = out + from * FRAME_W;
+  for (int32_t n = to - from; n > 0; --n, row += FRAME_W) {
+    gouraudRun(row, leftX >> 16, rightX >> 16, static_cast<uint16_t>(leftC), pixelStep);
+    leftX += leftStep;
+    rightX += rightStep;
+    leftC += static_cast<uint32_t>(leftCStep);
+  }
+}
+
+static inline void swapCorner(int32_t& xa, int32_t& ya, int32_t& ca, int32_t& xb, int32_t& yb,
+                              int32_t& cb) {
+  std::swap(xa, xb);
+  std::swap(ya, yb);
+  std::swap(ca, cb);
+}
+
 void drawGouraudTriangle(TriGouraud* tri) {
   // Colours are palette indexes; clamping them keeps the slope lookups inside divTable.
-  ClampedCorners t{{tri->x0, tri->x1, tri->x2},
-                   {tri->y0, tri->y1, tri->y2},
-                   {clampInt(tri->c0, 0, 255), clampInt(tri->c1, 0, 255), clampInt(tri->c2, 0, 255)}};
-  if (!sortAndClamp(t, FRAME_W - 2)) return;
+  int32_t x0 = tri->x0, y0 = tri->y0, c0 = clampInt(tri->c0, 0, 255);
+  int32_t x1 = tri->x1, y1 = tri->y1, c1 = clampInt(tri->c1, 0, 255);
+  int32_t x2 = tri->x2, y2 = tri->y2, c2 = clampInt(tri->c2, 0, 255);
+  if (y1 < y0) swapCorner(x0, y0, c0, x1, y1, c1);
+  if (y2 < y1) swapCorner(x1, y1, c1, x2, y2, c2);
+  if (y1 < y0) swapCorner(x0, y0, c0, x1, y1, c1);
+  // The clamps move the corners themselves, so a triangle crossing an edge is squeezed.
+  if (y0 > POLY_MAX_ROW || y2 < 0) return;
+  x0 = clampInt(x0, 0, FRAME_W - 2);
+  x1 = clampInt(x1, 0, FRAME_W - 2);
+  x2 = clampInt(x2, 0, FRAME_W - 2);
+  y0 = std::max(y0, 0);
+  y1 = clampInt(y1, 0, POLY_MAX_ROW);
+  y2 = std::min(y2, POLY_MAX_ROW);
+  if (y0 == y2) return;
   uint8_t* out = drawTarget;
-  // Colour slopes per row: the divTable quotient in 16.16 shifted down to 8.8.
-  auto colourSlope = [](int32_t dc, int32_t dy) { return divEntry(dc, dy) >> 8; };
+  // Every slope is a divTable quotient in 16.16; colour slopes are shifted down to 8.8. The
+  // differences stay inside the table: columns 0..318, rows 0..319, colours 0..255.
+  const int32_t longStep = divEntry(x2 - x0, y2 - y0);
+  const int32_t longCStep = divEntry(c2 - c0, y2 - y0) >> 8;
+  int32_t longX = x0 << 16;
+  uint32_t longC = static_cast<uint32_t>(c0) << 8;
 
-  int32_t longX = t.x[0] << 16;
-  const int32_t longStep = divEntry(t.x[2] - t.x[0], t.y[2] - t.y[0]);
-  const int32_t longCStep = colourSlope(t.c[2] - t.c[0], t.y[2] - t.y[0]);
-  uint16_t longC = static_cast<uint16_t>(t.c[0] << 8);
-
-  if (t.y[0] != t.y[1]) {
-    int32_t shortX = longX;
-    const int32_t shortStep = divEntry(t.x[1] - t.x[0], t.y[1] - t.y[0]);
-    const int32_t shortCStep = colourSlope(t.c[1] - t.c[0], t.y[1] - t.y[0]);
-    uint16_t shortC = longC;
+  if (y0 != y1) {
+    const int32_t shortStep = divEntry(x1 - x0, y1 - y0);
+    const int32_t shortCStep = divEntry(c1 - c0, y1 - y0) >> 8;
     const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
-    const bool longLeft = longStep <= shortStep;
-    for (int32_t row = t.y[0]; row < t.y[1]; ++row) {
-      if (longLeft) {
-        gouraudRun(out + row * FRAME_W, longX >> 16, shortX >> 16, longC, pixelStep);
-      } else {
-        gouraudRun(out + row * FRAME_W, shortX >> 16, longX >> 16, shortC, pixelStep);
-      }
-      longX += longStep;
-      shortX += shortStep;
-      longC = static_cast<uint16_t>(longC + longCStep);
-      shortC = static_cast<uint16_t>(shortC + shortCStep);
+    // Both edges start at corner 0: the one with the smaller slope is the left one.
+    if (longStep <= shortStep) {
+      gouraudHalf(out, y0, y1, longX, longStep, longX, shortStep, longC, longCStep, pixelStep);
+    } else {
+      gouraudHalf(out, y0, y1, longX, shortStep, longX, longStep, longC, shortCStep, pixelStep);
     }
+    // The long edge as it stands after the upper half's rows (the same sums, all at once).
+    longX += (y1 - y0) * longStep;
+    longC += static_cast<uint32_t>((y1 - y0) * longCStep);
   }
-  if (t.y[1] != t.y[2]) {
-    int32_t shortX = t.x[1] << 16;
-    const int32_t shortStep = divEntry(t.x[2] - t.x[1], t.y[2] - t.y[1]);
-    const int32_t shortCStep = colourSlope(t.c[2] - t.c[1], t.y[2] - t.y[1]);
-    uint16_t shortC = static_cast<uint16_t>(t.c[1] << 8);
+  if (y1 != y2) {
+    const int32_t shortX = x1 << 16;
+    const int32_t shortStep = divEntry(x2 - x1, y2 - y1);
+    const int32_t shortCStep = divEntry(c2 - c1, y2 - y1) >> 8;
+    const uint32_t shortC = static_cast<uint32_t>(c1) << 8;
     const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
-    const bool longLeft = longX < shortX || (longX == shortX && longStep > shortStep);
-    for (int32_t row = t.y[1]; row < t.y[2]; ++row) {
-      if (longLeft) {
-        gouraudRun(out + row * FRAME_W, longX >> 16, shortX >> 16, longC, pixelStep);
-      } else {
-        gouraudRun(out + row * FRAME_W, shortX >> 16, longX >> 16, shortC, pixelStep);
-      }
-      longX += longStep;
-      shortX += shortStep;
-      longC = static_cast<uint16_t>(longC + longCStep);
-      shortC = static_cast<uint16_t>(shortC + shortCStep);
+    // The edges meet at the bottom corner: at equal positions the left one moves right faster.
+    if (longX < shortX || (longX == shortX && longStep > shortStep)) {
+      gouraudHalf(out, y1, y2, longX, longStep, shortX, shortStep, longC, longCStep, pixelStep);
+    } else {
+      gouraudHalf(out, y1, y2, shortX, shortStep, longX, longStep, shortC, shortCStep, pixelStep);
     }
   }
 }
