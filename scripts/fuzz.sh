@@ -13,7 +13,7 @@ targets=()
 for source in "$root"/fuzz/fuzz_*.cpp; do
   targets+=("$(basename "$source" .cpp)")
 done
-cmake --build "$build" --target "${targets[@]}" kivpack -j"$jobs"
+cmake --build "$build" --target "${targets[@]}" kivpack kivdata kiv_meshes_tool -j"$jobs"
 
 # Seed archives made by our own tool from a few small files.
 seed_dir=$build/seed-files
@@ -21,6 +21,13 @@ mkdir -p "$seed_dir/KIV1"
 printf 'ABABABA' > "$seed_dir/KIV1/A.TXT"
 head -c 600 /dev/zero | tr '\0' 'x' > "$seed_dir/KIV1/B.RAW"
 seq 1 200 > "$seed_dir/NUMS.TXT"
+# Seed meshes and animations made by our own generators.
+"$build/tools/kivdata/kivdata" "$build/seed-data" >/dev/null
+"$build/show/kivmeshes" "$build/seed-data/meshes" >/dev/null
+# Copies the generated files ending in SUFFIX, up to 16 KB each, into corpus folder DIR.
+seed_from_data() {
+  find "$build/seed-data" -iname "*$2" -size -16k -exec cp {} "$1" \;
+}
 
 failed=()
 for t in "${targets[@]}"; do
@@ -35,6 +42,9 @@ for t in "${targets[@]}"; do
       *) cp "$seed_dir/NUMS.TXT" "$corpus/seed" ;;
     esac
   fi
+  case $t in
+    fuzz_zob|fuzz_bin|fuzz_asc|fuzz_zan) seed_from_data "$corpus" ".${t#fuzz_}" ;;
+  esac
   echo "== $t: $seconds s"
   if ! (cd "$build" && "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -timeout=10 \
           -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/$t-" 2>"$build/$t.log"); then
