@@ -250,7 +250,9 @@ TEST_F(Act, EscEndsEachSceneAndTheActWaitsForItsSongAsUsual) {
     } else {
       // The member list goes on by the beat: the next entry waits for the start of a beat, so
       // the drink scene that follows still starts on a beat's last row.
-      if (i == 3) EXPECT_EQ(e[4].startRow % 16, 15);
+      if (i == 3) {
+        EXPECT_EQ(e[4].startRow % 16, 15);
+      }
       EXPECT_LT(f.back().first, baseFrames.back().first);
     }
   }
