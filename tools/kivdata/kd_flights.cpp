@@ -56,8 +56,7 @@ int kdAnimationEnd(const KdAnimation& animation) {
 }
 
 std::vector<uint8_t> kdZanBytes(const KdAnimation& animation) {
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'Z', 'A', 'N', '1'});
+  std::vector<uint8_t> out{'Z', 'A', 'N', '1'};
   put32(out, uint32_t(animation.objects.size()));
   put32(out, uint32_t(animation.cameras.size()));
   for (const KdTrack& t : animation.objects) {

@@ -59,9 +59,8 @@ KdOffset kdMeshCentre(KdMesh& mesh) {
 }
 
 std::vector<uint8_t> kdZobBytes(const KdMesh& mesh) {
-  std::vector<uint8_t> out;
   const char* magic = "ZOB1TRI-MESH";
-  out.insert(out.end(), magic, magic + 12);
+  std::vector<uint8_t> out(magic, magic + 12);
   put32(out, uint32_t(mesh.indexes.size() / 3));
   put32(out, uint32_t(mesh.vertices.size()));
   for (const KdVertex& v : mesh.vertices) {
