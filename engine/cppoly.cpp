@@ -102,13 +102,38 @@ static inline __attribute__((always_inline)) bool sortAndClamp(ClampedCorners& t
   return t.y[0] != t.y[2];
 }
 
-static inline void fillRun(uint8_t* row, int32_t from, int32_t to, uint8_t colour) {
-  from = std::max(from, 0);
-  to = std::min(to, FRAME_W);
-  if (to > from) std::memset(row + from, colour, static_cast<size_t>(to - from));
+// Appends one span of `words` words (its place first) to the span log and returns where its
+// remaining words go; a log without room for it is marked incomplete and takes nothing more.
+static inline uint32_t* logSpan(int32_t offset, int32_t count, uint32_t words) {
+  SpanLog* log = spanLog;
+  if (log->full || log->used + words > log->capacity) {
+    log->full = true;
+    return nullptr;
+  }
+  uint32_t* at = log->words + log->used;
+  at[0] = static_cast<uint32_t>(offset) | (static_cast<uint32_t>(count) << SPAN_COUNT_SHIFT);
+  log->used += words;
+  ++log->spans;
+  return at + 1;
 }
 
-void drawFlatTriangle(TriCorners* tri) {
+// An 8.8 colour and its step per pixel, as a shaded span keeps them in the log.
+static inline void logShadedSpan(int32_t offset, int32_t count, uint16_t colour, uint16_t step) {
+  if (uint32_t* at = logSpan(offset, count, 2)) at[0] = colour | (static_cast<uint32_t>(step) << 16);
+}
+
+template <bool Log>
+static inline void fillRun(uint8_t* out, int32_t row, int32_t from, int32_t to, uint8_t colour) {
+  from = std::max(from, 0);
+  to = std::min(to, FRAME_W);
+  if (to <= from) return;
+  std::memset(out + row * FRAME_W + from, colour, static_cast<size_t>(to - from));
+  // A flat run is a shaded span whose colour does not change.
+  if (Log) logShadedSpan(row * FRAME_W + from, to - from, static_cast<uint16_t>(colour << 8), 0);
+}
+
+template <bool Log>
+static void flatTriangle(TriCorners* tri) {
   ClampedCorners t{{tri->x0, tri->x1, tri->x2}, {tri->y0, tri->y1, tri->y2}, {0, 0, 0}};
   if (!sortAndClamp(t, FRAME_W - 1)) return;
   uint8_t* out = drawTarget;
@@ -122,7 +147,7 @@ void drawFlatTriangle(TriCorners* tri) {
     for (int32_t row = t.y[0]; row < t.y[1]; ++row) {
       const int32_t left = longLeft ? longX : shortX;
       const int32_t right = longLeft ? shortX : longX;
-      fillRun(out + row * FRAME_W, left >> 16, right >> 16, colour);
+      fillRun<Log>(out, row, left >> 16, right >> 16, colour);
       longX += longStep;
       shortX += shortStep;
     }
@@ -135,10 +160,19 @@ void drawFlatTriangle(TriCorners* tri) {
     for (int32_t row = t.y[1]; row < t.y[2]; ++row) {
       const int32_t left = longLeft ? longX : shortX;
       const int32_t right = longLeft ? shortX : longX;
-      fillRun(out + row * FRAME_W, left >> 16, right >> 16, colour);
+      fillRun<Log>(out, row, left >> 16, right >> 16, colour);
       longX += longStep;
       shortX += shortStep;
     }
+  }
+}
+
+void drawFlatTriangle(TriCorners* tri) {
+  if (spanLog != nullptr) {
+    spanLog->kind = SPAN_FLAT;
+    flatTriangle<true>(tri);
+  } else {
+    flatTriangle<false>(tri);
   }
 }
 
@@ -190,12 +224,17 @@ static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t c
 
 // Rows `from` up to `to` of one half: the colour runs along the left edge, the right edge only
 // bounds the span.
+template <bool Log>
 static inline void gouraudHalf(uint8_t* out, int32_t from, int32_t to, int32_t leftX,
                                int32_t leftStep, int32_t rightX, int32_t rightStep,
                                uint32_t leftC, int32_t leftCStep, uint16_t pixelStep) {
   uint8_t* row = out + from * FRAME_W;
   for (int32_t n = to - from; n > 0; --n, row += FRAME_W) {
-    gouraudRun(row, leftX >> 16, rightX >> 16, static_cast<uint16_t>(leftC), pixelStep);
+    const int32_t left = leftX >> 16, right = rightX >> 16;
+    gouraudRun(row, left, right, static_cast<uint16_t>(leftC), pixelStep);
+    if (Log && right > left) {
+      logShadedSpan(static_cast<int32_t>(row - out) + left, right - left, static_cast<uint16_t>(leftC), pixelStep);
+    }
     leftX += leftStep;
     rightX += rightStep;
     leftC += static_cast<uint32_t>(leftCStep);
@@ -209,7 +248,8 @@ static inline void swapCorner(int32_t& xa, int32_t& ya, int32_t& ca, int32_t& xb
   std::swap(ca, cb);
 }
 
-void drawGouraudTriangle(TriGouraud* tri) {
+template <bool Log>
+static void gouraudTriangle(TriGouraud* tri) {
   // Colours are palette indexes; clamping them keeps the slope lookups inside divTable.
   int32_t x0 = tri->x0, y0 = tri->y0, c0 = clampInt(tri->c0, 0, 255);
   int32_t x1 = tri->x1, y1 = tri->y1, c1 = clampInt(tri->c1, 0, 255);
@@ -240,9 +280,9 @@ void drawGouraudTriangle(TriGouraud* tri) {
     const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
     // Both edges start at corner 0: the one with the smaller slope is the left one.
     if (longStep <= shortStep) {
-      gouraudHalf(out, y0, y1, longX, longStep, longX, shortStep, longC, longCStep, pixelStep);
+      gouraudHalf<Log>(out, y0, y1, longX, longStep, longX, shortStep, longC, longCStep, pixelStep);
     } else {
-      gouraudHalf(out, y0, y1, longX, shortStep, longX, longStep, longC, shortCStep, pixelStep);
+      gouraudHalf<Log>(out, y0, y1, longX, shortStep, longX, longStep, longC, shortCStep, pixelStep);
     }
     // The long edge as it stands after the upper half's rows (the same sums, all at once).
     longX += (y1 - y0) * longStep;
@@ -256,10 +296,19 @@ void drawGouraudTriangle(TriGouraud* tri) {
     const uint16_t pixelStep = gouraudPixelStep(shortCStep, longCStep, shortStep, longStep);
     // The edges meet at the bottom corner: at equal positions the left one moves right faster.
     if (longX < shortX || (longX == shortX && longStep > shortStep)) {
-      gouraudHalf(out, y1, y2, longX, longStep, shortX, shortStep, longC, longCStep, pixelStep);
+      gouraudHalf<Log>(out, y1, y2, longX, longStep, shortX, shortStep, longC, longCStep, pixelStep);
     } else {
-      gouraudHalf(out, y1, y2, shortX, shortStep, longX, longStep, shortC, shortCStep, pixelStep);
+      gouraudHalf<Log>(out, y1, y2, shortX, shortStep, longX, longStep, shortC, shortCStep, pixelStep);
     }
+  }
+}
+
+void drawGouraudTriangle(TriGouraud* tri) {
+  if (spanLog != nullptr) {
+    spanLog->kind = SPAN_SHADED;
+    gouraudTriangle<true>(tri);
+  } else {
+    gouraudTriangle<false>(tri);
   }
 }
 
@@ -293,10 +342,52 @@ struct TexEdge {
   }
 };
 
-// One span between two edges on `row`: both ends drawn, the coordinates stepped per pixel.
-// `plot` receives the pixel and the integer parts of the coordinates.
+static inline uint32_t texel(int32_t u, int32_t v) {
+  return ((static_cast<uint32_t>(v) & 255u) << 8) | (static_cast<uint32_t>(u) & 255u);
+}
+
+// The pixel of each textured kind from the integer parts of its coordinates.
+struct TexturedPlot {
+  const uint8_t* texture;
+  void operator()(uint8_t* pixel, const int32_t* q) const { *pixel = texture[texel(q[0] >> 16, q[1] >> 16)]; }
+};
+struct MaskedPlot {
+  const uint8_t* texture;
+  void operator()(uint8_t* pixel, const int32_t* q) const {
+    const uint8_t value = texture[texel(q[0] >> 16, q[1] >> 16)];
+    if (value != 0) *pixel = value;
+  }
+};
+struct LitPlot {
+  const uint8_t* texture;
+  const uint8_t* lightMap;
+  void operator()(uint8_t* pixel, const int32_t* q) const {
+    const uint32_t value = texture[texel(q[0] >> 16, q[1] >> 16)] * 8u + lightMap[texel(q[2] >> 16, q[3] >> 16)];
+    *pixel = static_cast<uint8_t>(value);
+  }
+};
+struct LevelPlot {
+  const uint8_t* texture;
+  void operator()(uint8_t* pixel, const int32_t* q) const {
+    const uint32_t value = (q[2] >> 16) + texture[texel(q[0] >> 16, q[1] >> 16)] * 8u;
+    *pixel = static_cast<uint8_t>(value);
+  }
+};
+
+// `count` pixels from `pixel`, the coordinates stepped after each one.
 template <int N, typename Plot>
-static void texturedSpan(const TexEdge<N>& a, const TexEdge<N>& b, int32_t row, Plot& plot) {
+static inline void texturedPixels(uint8_t* pixel, int32_t count, int32_t* q, const int32_t* dq,
+                                  const Plot& plot) {
+  for (; count > 0; --count, ++pixel) {
+    plot(pixel, q);
+    for (int k = 0; k < N; ++k) q[k] += dq[k];
+  }
+}
+
+// One span between two edges on `row`: both ends drawn, the coordinates stepped per pixel.
+template <int N, bool Log, typename Plot>
+static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>& a, const TexEdge<N>& b,
+                                                               int32_t row, const Plot& plot) {
   const TexEdge<N>* ea = &a;
   const TexEdge<N>* eb = &b;
   int64_t xa = a.x >> 16;
@@ -307,31 +398,34 @@ static void texturedSpan(const TexEdge<N>& a, const TexEdge<N>& b, int32_t row, 
   }
   if (xa == xb || xa > FRAME_W - 1 || xb < 0) return;
   const int64_t width = xb - xa;
-  Fixed q[N], dq[N];
+  // Both edges' coordinates lie between the corners' values (at most 255 in 16.16), so their
+  // differences fit 32 bits and a span wider than 2^31 pixels steps by 0: 32-bit divisions.
+  int32_t q[N], dq[N];
   for (int k = 0; k < N; ++k) {
-    dq[k] = divide(eb->q[k] - ea->q[k], width);
-    q[k] = ea->q[k];
+    q[k] = static_cast<int32_t>(ea->q[k]);
+    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(eb->q[k] - ea->q[k]) / static_cast<int32_t>(width) : 0;
   }
   if (xa < 0) {
-    for (int k = 0; k < N; ++k) q[k] += dq[k] * -xa;
+    // -xa is less than the width, so the product stays inside the coordinates' range.
+    for (int k = 0; k < N; ++k) q[k] = static_cast<int32_t>(q[k] + int64_t{dq[k]} * -xa);
     xa = 0;
   }
   if (xb > FRAME_W - 1) xb = FRAME_W - 1;
-  uint8_t* pixel = drawTarget + row * FRAME_W + xa;
-  // Inside the span the coordinates stay between the corners' values, so 32 bits hold them.
-  int32_t qi[N], dqi[N];
-  for (int k = 0; k < N; ++k) {
-    qi[k] = static_cast<int32_t>(q[k]);
-    dqi[k] = static_cast<int32_t>(dq[k]);
+  const int32_t offset = row * FRAME_W + static_cast<int32_t>(xa);
+  const int32_t count = static_cast<int32_t>(xb - xa) + 1;
+  if (Log) {
+    if (uint32_t* at = logSpan(offset, count, 1 + 2 * N)) {
+      for (int k = 0; k < N; ++k) {
+        at[k] = static_cast<uint32_t>(q[k]);
+        at[N + k] = static_cast<uint32_t>(dq[k]);
+      }
+    }
   }
-  for (int64_t x = xa; x <= xb; ++x, ++pixel) {
-    plot(pixel, qi);
-    for (int k = 0; k < N; ++k) qi[k] += dqi[k];
-  }
+  texturedPixels<N>(drawTarget + offset, count, q, dq, plot);
 }
 
-template <int N, typename Plot>
-static void texturedTriangle(TexCorner<N> c[3], Plot plot) {
+template <int N, bool Log, typename Plot>
+static void texturedTriangle(TexCorner<N> c[3], const Plot& plot) {
   if (c[1].y < c[0].y) std::swap(c[0], c[1]);
   if (c[2].y < c[1].y) std::swap(c[1], c[2]);
   if (c[1].y < c[0].y) std::swap(c[0], c[1]);
@@ -352,7 +446,7 @@ static void texturedTriangle(TexCorner<N> c[3], Plot plot) {
       from = std::min(to, 0);
     }
     for (int32_t row = from; row < to; ++row) {
-      texturedSpan<N>(longEdge, shortEdge, row, plot);
+      texturedSpan<N, Log>(longEdge, shortEdge, row, plot);
       longEdge.advance(1);
       shortEdge.advance(1);
     }
@@ -367,29 +461,34 @@ static void texturedTriangle(TexCorner<N> c[3], Plot plot) {
   }
 }
 
-static inline int32_t clampCoord(int32_t value) { return clampInt(value, 1, 255); }
-
-static inline uint32_t texel(int32_t u, int32_t v) {
-  return ((static_cast<uint32_t>(v) & 255u) << 8) | (static_cast<uint32_t>(u) & 255u);
+// The filler with its spans logged while a span log is set.
+template <int N, typename Plot>
+static void texturedFill(TexCorner<N> c[3], const Plot& plot, SpanKind kind, const uint8_t* texture,
+                         const uint8_t* lightMap) {
+  if (spanLog != nullptr) {
+    spanLog->kind = kind;
+    spanLog->texture = texture;
+    spanLog->lightMap = lightMap;
+    texturedTriangle<N, true>(c, plot);
+  } else {
+    texturedTriangle<N, false>(c, plot);
+  }
 }
+
+static inline int32_t clampCoord(int32_t value) { return clampInt(value, 1, 255); }
 
 void drawTexturedTriangle(TriTextured* t, const uint8_t* texture) {
   TexCorner<2> c[3] = {{t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0)}},
                        {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1)}},
                        {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2)}}};
-  texturedTriangle<2>(c, [texture](uint8_t* pixel, const int32_t* q) {
-    *pixel = texture[texel(q[0] >> 16, q[1] >> 16)];
-  });
+  texturedFill<2>(c, TexturedPlot{texture}, SPAN_TEXTURED, texture, nullptr);
 }
 
 void drawMaskedTriangle(TriTextured* t, const uint8_t* texture) {
   TexCorner<2> c[3] = {{t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0)}},
                        {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1)}},
                        {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2)}}};
-  texturedTriangle<2>(c, [texture](uint8_t* pixel, const int32_t* q) {
-    const uint8_t value = texture[texel(q[0] >> 16, q[1] >> 16)];
-    if (value != 0) *pixel = value;
-  });
+  texturedFill<2>(c, MaskedPlot{texture}, SPAN_MASKED, texture, nullptr);
 }
 
 void drawLitTexturedTriangle(TriLitTextured* t, const uint8_t* texture, const uint8_t* lightMap) {
@@ -397,11 +496,7 @@ void drawLitTexturedTriangle(TriLitTextured* t, const uint8_t* texture, const ui
       {t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0), clampCoord(t->p0), clampCoord(t->q0)}},
       {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1), clampCoord(t->p1), clampCoord(t->q1)}},
       {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2), clampCoord(t->p2), clampCoord(t->q2)}}};
-  texturedTriangle<4>(c, [texture, lightMap](uint8_t* pixel, const int32_t* q) {
-    const uint32_t value = texture[texel(q[0] >> 16, q[1] >> 16)] * 8u +
-                           lightMap[texel(q[2] >> 16, q[3] >> 16)];
-    *pixel = static_cast<uint8_t>(value);
-  });
+  texturedFill<4>(c, LitPlot{texture, lightMap}, SPAN_LIT, texture, lightMap);
 }
 
 void drawLevelTexturedTriangle(TriLevelTextured* t, const uint8_t* texture) {
@@ -409,10 +504,46 @@ void drawLevelTexturedTriangle(TriLevelTextured* t, const uint8_t* texture) {
       {t->x0, t->y0, {clampCoord(t->u0), clampCoord(t->v0), clampInt(t->l0, 0, 7)}},
       {t->x1, t->y1, {clampCoord(t->u1), clampCoord(t->v1), clampInt(t->l1, 0, 7)}},
       {t->x2, t->y2, {clampCoord(t->u2), clampCoord(t->v2), clampInt(t->l2, 0, 7)}}};
-  texturedTriangle<3>(c, [texture](uint8_t* pixel, const int32_t* q) {
-    const uint32_t value = (q[2] >> 16) + texture[texel(q[0] >> 16, q[1] >> 16)] * 8u;
-    *pixel = static_cast<uint8_t>(value);
-  });
+  texturedFill<3>(c, LevelPlot{texture}, SPAN_LEVEL, texture, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing logged spans again.
+
+SpanLog* spanLog = nullptr;
+
+template <int N, typename Plot>
+static const uint32_t* replayTextured(uint8_t* out, const uint32_t* w, uint32_t spans, const Plot& plot) {
+  for (; spans > 0; --spans, w += 1 + 2 * N) {
+    int32_t q[N], dq[N];
+    for (int k = 0; k < N; ++k) {
+      q[k] = static_cast<int32_t>(w[1 + k]);
+      dq[k] = static_cast<int32_t>(w[1 + N + k]);
+    }
+    texturedPixels<N>(out + (w[0] & SPAN_OFFSET_MASK), static_cast<int32_t>(w[0] >> SPAN_COUNT_SHIFT), q, dq, plot);
+  }
+  return w;
+}
+
+const uint32_t* replaySpans(const uint32_t* words, uint32_t spans, SpanKind kind,
+                            const uint8_t* texture, const uint8_t* lightMap) {
+  uint8_t* out = drawTarget;
+  switch (kind) {
+    case SPAN_SHADED:
+    case SPAN_FLAT:
+      for (; spans > 0; --spans, words += 2) {
+        const uint32_t place = words[0], colour = words[1];
+        gouraudRun(out + (place & SPAN_OFFSET_MASK), 0, static_cast<int32_t>(place >> SPAN_COUNT_SHIFT),
+                   static_cast<uint16_t>(colour), static_cast<uint16_t>(colour >> 16));
+      }
+      return words;
+    case SPAN_TEXTURED: return replayTextured<2>(out, words, spans, TexturedPlot{texture});
+    case SPAN_MASKED: return replayTextured<2>(out, words, spans, MaskedPlot{texture});
+    case SPAN_LIT: return replayTextured<4>(out, words, spans, LitPlot{texture, lightMap});
+    case SPAN_LEVEL: return replayTextured<3>(out, words, spans, LevelPlot{texture});
+    case SPAN_NONE: break;
+  }
+  return words;
 }
 
 // ---------------------------------------------------------------------------------------------

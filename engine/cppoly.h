@@ -60,3 +60,27 @@ void drawLevelTexturedTriangle(TriLevelTextured* tri, const uint8_t* texture);
 // Per-pixel normal, lit from (0, 0, 1): colour h * 40 - h^8 * 30 + 86 with h the z of the
 // normalized normal. A normal that interpolates to zero length is fatal ("length == 0\n").
 void drawPhongTriangle(TriCorners* tri, const Vector normals[3]);
+
+// The span log: while `spanLog` points at a log, the flat, gouraud and textured fillers append
+// every span they write (its place, length and starting values) and say which kind of spans
+// they wrote, so that the pipeline can write an unchanged frame again without any triangle
+// set-up. The other fillers log nothing and leave `kind` as the caller set it.
+enum SpanKind : uint32_t { SPAN_NONE, SPAN_SHADED, SPAN_FLAT, SPAN_TEXTURED, SPAN_MASKED, SPAN_LIT, SPAN_LEVEL };
+// A span's first word: its offset in the buffer (below 2^17) and its pixel count above it.
+inline constexpr uint32_t SPAN_COUNT_SHIFT = 17;
+inline constexpr uint32_t SPAN_OFFSET_MASK = (1u << SPAN_COUNT_SHIFT) - 1;
+struct SpanLog {
+  uint32_t* words;
+  uint32_t capacity;  // words
+  uint32_t used;      // words
+  uint32_t spans;     // spans appended since the caller last cleared it
+  bool full;          // a span did not fit: the log is incomplete
+  SpanKind kind;      // what the last filler logged
+  const uint8_t* texture;   // the texture and light map the last textured filler read
+  const uint8_t* lightMap;
+};
+extern SpanLog* spanLog;
+// Writes `spans` logged spans of one kind again into drawTarget, reading the texture and light
+// map they need as they are now; returns the word after the last span.
+const uint32_t* replaySpans(const uint32_t* words, uint32_t spans, SpanKind kind,
+                            const uint8_t* texture, const uint8_t* lightMap);

@@ -92,6 +92,9 @@ void freePipeline(Pipeline* pipeline) {
   memFree(pipeline->MinZ, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline->MaxZ, rcsid, "pipeline.c", __LINE__);
   if (pipeline->faceDraw != nullptr) memFree(pipeline->faceDraw, rcsid, "pipeline.c", __LINE__);
+  if (pipeline->spanLog.words != nullptr) memFree(pipeline->spanLog.words, rcsid, "pipeline.c", __LINE__);
+  if (pipeline->spanEntry != nullptr) memFree(pipeline->spanEntry, rcsid, "pipeline.c", __LINE__);
+  if (pipeline->spanRun != nullptr) memFree(pipeline->spanRun, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline, rcsid, "pipeline.c", __LINE__);
 }
 
@@ -182,6 +185,7 @@ void pipelineAddObject(Object* object, Pipeline* pipeline) {
     pipeline->facesSeen = 0;
     pipeline->facesDropped = 0;
     pipeline->sortedCount = 0;
+    pipeline->drawState = DRAW_FRESH;
     pipeline->clearPending = 0;
   }
   transformVertices(object, *pipeline->camera, *pipeline->profile);
@@ -250,6 +254,7 @@ void pipelineSort(Pipeline* pipeline) {
   }
   if (from != pipeline->indexList1) std::memcpy(pipeline->indexList1, from, sizeof(int32_t) * static_cast<size_t>(count));
   pipeline->sortedCount = count;
+  pipeline->drawState = DRAW_FRESH;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,7 +272,18 @@ static void packFace(const RenderProfile& profile, Face* face, FaceDraw* draw) {
   if (const ShadingOps* ops = opsOf(profile, face->shading)) ops->pack(face, draw->tri);
 }
 
-void pipelineDraw(Pipeline* pipeline) {
+// One face of the sorted list as it stands: its current type's operations, its record packed
+// again when its type changed since the sort.
+static inline void drawFace(const RenderProfile& profile, FaceDraw& draw) {
+  Face* face = draw.face;
+  const ShadingOps* ops = opsOf(profile, face->shading);
+  if (ops == nullptr) return;
+  // A face given another shading type since the sort is drawn from its corners as they are.
+  if (face->shading != draw.shading) packFace(profile, face, &draw);
+  ops->draw(face, draw.tri);
+}
+
+static void drawSorted(Pipeline* pipeline) {
   const RenderProfile& profile = *pipeline->profile;
   FaceDraw* const draws = pipeline->faceDraw;
   const int32_t* order = pipeline->indexList1;
@@ -275,13 +291,150 @@ void pipelineDraw(Pipeline* pipeline) {
     // The drawing order visits the records out of memory order: fetch ahead.
     if (k >= 16) __builtin_prefetch(&draws[order[k - 16]]);
     if (k >= 8) __builtin_prefetch(draws[order[k - 8]].face);
-    FaceDraw& draw = draws[order[k]];
-    Face* face = draw.face;
-    const ShadingOps* ops = opsOf(profile, face->shading);
-    if (ops == nullptr) continue;
-    // A face given another shading type since the sort is drawn from its corners as they are.
-    if (face->shading != draw.shading) packFace(profile, face, &draw);
-    ops->draw(face, draw.tri);
+    drawFace(profile, draws[order[k]]);
+  }
+}
+
+// The span log's room: a start that holds a mesh frame of small faces, doubled whenever a
+// drawing did not fit, up to a limit past which frames are simply drawn as usual.
+static constexpr uint32_t SPAN_WORDS_PER_FACE = 16;
+static constexpr uint32_t SPAN_WORDS_LIMIT = 1u << 24;
+
+static bool makeSpanRoom(Pipeline* pipeline) {
+  SpanLog& log = pipeline->spanLog;
+  if (pipeline->spanEntry == nullptr) {
+    pipeline->spanEntry = allocList<SpanEntry>(pipeline->capacity, __LINE__);
+    pipeline->spanRun = allocList<SpanRun>(pipeline->capacity, __LINE__);
+  }
+  if (log.words != nullptr && !log.full) return true;
+  uint32_t capacity = std::max<uint32_t>(static_cast<uint32_t>(std::max(pipeline->capacity, 1)) * SPAN_WORDS_PER_FACE, 4096);
+  if (log.words != nullptr) {
+    if (log.capacity >= SPAN_WORDS_LIMIT) return false;
+    capacity = std::min(log.capacity * 2, SPAN_WORDS_LIMIT);
+    memFree(log.words, rcsid, "pipeline.c", __LINE__);
+  }
+  log.words = static_cast<uint32_t*>(memAlloc(capacity * sizeof(uint32_t), rcsid, "pipeline.c", __LINE__));
+  log.capacity = capacity;
+  log.full = false;
+  return true;
+}
+
+// Groups the logged entries into runs written in one go.
+static void groupSpanRuns(Pipeline* pipeline) {
+  const SpanEntry* entry = pipeline->spanEntry;
+  SpanRun* run = pipeline->spanRun - 1;
+  pipeline->lastFlatColour = -1;
+  for (int32_t i = 0; i < pipeline->spanEntryCount; ++i) {
+    const SpanEntry& e = entry[i];
+    // Flat spans are shaded spans whose colour does not change.
+    const SpanKind kind = e.kind == SPAN_FLAT ? SPAN_SHADED : e.kind;
+    if (e.kind == SPAN_FLAT) pipeline->lastFlatColour = pipeline->faceDraw[e.draw].tri[6];
+    if (i > 0 && kind != SPAN_NONE && run->kind == kind && run->texture == e.texture &&
+        run->lightMap == e.lightMap) {
+      ++run->entries;
+      run->spans += e.spans;
+      continue;
+    }
+    *++run = SpanRun{kind, i, 1, e.spans, e.texture, e.lightMap};
+  }
+  pipeline->spanRunCount = static_cast<int32_t>(run + 1 - pipeline->spanRun);
+}
+
+// Draws the sorted list as usual and logs the spans of each face.
+static void drawLogged(Pipeline* pipeline) {
+  pipeline->drawState = DRAW_ONCE;
+  if (!makeSpanRoom(pipeline)) {
+    drawSorted(pipeline);
+    return;
+  }
+  const RenderProfile& profile = *pipeline->profile;
+  SpanLog& log = pipeline->spanLog;
+  log.used = 0;
+  log.spans = 0;
+  log.full = false;
+  spanLog = &log;
+  FaceDraw* const draws = pipeline->faceDraw;
+  const int32_t* order = pipeline->indexList1;
+  SpanEntry* entry = pipeline->spanEntry;
+  for (int32_t k = pipeline->sortedCount - 1; k >= 0; --k, ++entry) {
+    const uint32_t before = log.spans;
+    log.kind = SPAN_NONE;
+    log.texture = log.lightMap = nullptr;
+    drawFace(profile, draws[order[k]]);
+    *entry = SpanEntry{order[k], log.kind, log.spans - before, log.texture, log.lightMap};
+  }
+  spanLog = nullptr;
+  pipeline->spanEntryCount = pipeline->sortedCount;
+  if (log.full) return;
+  groupSpanRuns(pipeline);
+  pipeline->drawState = DRAW_LOGGED;
+}
+
+static inline uint32_t wordsPerSpan(SpanKind kind) {
+  switch (kind) {
+    case SPAN_SHADED:
+    case SPAN_FLAT: return 2;
+    case SPAN_TEXTURED:
+    case SPAN_MASKED: return 5;
+    case SPAN_LIT: return 9;
+    case SPAN_LEVEL: return 7;
+    case SPAN_NONE: break;
+  }
+  return 0;
+}
+
+// Whether every face is as it was when its spans were logged: its type, and the texture and
+// light map it read.
+static bool loggedFacesUnchanged(const Pipeline* pipeline) {
+  const FaceDraw* const draws = pipeline->faceDraw;
+  const SpanEntry* entry = pipeline->spanEntry;
+  const SpanEntry* const end = entry + pipeline->spanEntryCount;
+  for (; entry < end; ++entry) {
+    const FaceDraw& draw = draws[entry->draw];
+    const Face* face = draw.face;
+    if (face->shading != draw.shading) return false;
+    if (entry->kind >= SPAN_TEXTURED) {
+      if (textureLookup(face->texture) != entry->texture) return false;
+      if (entry->kind == SPAN_LIT && phongTable != entry->lightMap) return false;
+    }
+  }
+  return true;
+}
+
+// Writes the logged frame again, or, when a face changed since, draws and logs it anew.
+static void replayLogged(Pipeline* pipeline) {
+  if (!loggedFacesUnchanged(pipeline)) {
+    drawLogged(pipeline);
+    return;
+  }
+  const RenderProfile& profile = *pipeline->profile;
+  FaceDraw* const draws = pipeline->faceDraw;
+  const uint32_t* words = pipeline->spanLog.words;
+  const SpanRun* run = pipeline->spanRun;
+  const SpanRun* const end = run + pipeline->spanRunCount;
+  for (; run < end; ++run) {
+    if (run->kind == SPAN_NONE) {
+      for (int32_t i = 0; i < run->entries; ++i) {
+        const SpanEntry& e = pipeline->spanEntry[run->firstEntry + i];
+        drawFace(profile, draws[e.draw]);
+        words += e.spans * wordsPerSpan(e.kind);
+      }
+      continue;
+    }
+    words = replaySpans(words, run->spans, run->kind, run->texture, run->lightMap);
+  }
+  // The flat filler leaves its colour as the current one.
+  if (pipeline->lastFlatColour >= 0) currentColour = static_cast<uint8_t>(pipeline->lastFlatColour);
+}
+
+void pipelineDraw(Pipeline* pipeline) {
+  switch (pipeline->drawState) {
+    case DRAW_FRESH:
+      drawSorted(pipeline);
+      pipeline->drawState = DRAW_ONCE;
+      break;
+    case DRAW_ONCE: drawLogged(pipeline); break;
+    case DRAW_LOGGED: replayLogged(pipeline); break;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "engine/camera.h"
+#include "engine/cppoly.h"
 #include "engine/object.h"
 
 // One visible face as it is drawn: the face, the shading type its record was packed for, and
@@ -49,6 +50,31 @@ inline constexpr float PROJECTION_SCALE = 500.0f;
 inline constexpr float SCREEN_CENTRE_X = 160.0f;
 inline constexpr float SCREEN_CENTRE_Y = 100.0f;
 
+// The frame cache below the sorted list: one entry per drawn face, in drawing order, with the
+// spans its filler wrote (in the pipeline's span log). Faces whose filler logs nothing (points,
+// lines, the per-pixel-normal filler, types not drawn) are drawn as usual when replayed.
+struct SpanEntry {
+  int32_t draw;             // index of the face's FaceDraw record
+  SpanKind kind;            // SPAN_NONE: drawn as usual
+  uint32_t spans;           // its spans in the log
+  const uint8_t* texture;   // what a textured filler read when it logged them
+  const uint8_t* lightMap;
+};
+
+// Consecutive entries whose spans are written in one go: the same kind, texture and light map
+// (entries of kind SPAN_NONE are drawn one by one).
+struct SpanRun {
+  SpanKind kind;
+  int32_t firstEntry, entries;
+  uint32_t spans;
+  const uint8_t* texture;
+  const uint8_t* lightMap;
+};
+
+// What pipelineDraw does next: after a sort it draws as usual; the second drawing of the same
+// sorted list also logs its spans; from the third on it writes the logged spans again.
+enum PipelineDrawState : int32_t { DRAW_FRESH, DRAW_ONCE, DRAW_LOGGED };
+
 struct Pipeline {
   Camera* camera;
   int32_t capacity;       // entries in each list below
@@ -65,6 +91,13 @@ struct Pipeline {
   int32_t facesDropped;   // visible faces that did not fit since the last clearing
   int32_t sortedCount;    // entries of indexList1 that the last sort filled
   FaceDraw* faceDraw;     // per visible face: its packed record, filled by the sort
+  PipelineDrawState drawState;
+  SpanLog spanLog;        // the spans of the logged drawing (allocated when first needed)
+  SpanEntry* spanEntry;   // per sorted face, in drawing order (allocated with the log)
+  int32_t spanEntryCount;
+  SpanRun* spanRun;       // the entries grouped for writing (allocated with the log)
+  int32_t spanRunCount;
+  int32_t lastFlatColour; // the current colour the logged drawing left, or -1
 };
 
 Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile = kiv1Render);

@@ -211,7 +211,9 @@ TEST_F(PipelineTest, SortIsStableAscendingAndDrawsNearestLast) {
   for (int32_t k = 1; k < pipeline->visibleCount; ++k) {
     const int32_t a = pipeline->indexList1[k - 1], b = pipeline->indexList1[k];
     ASSERT_LE(pipeline->MaxZ[a], pipeline->MaxZ[b]);
-    if (pipeline->MaxZ[a] == pipeline->MaxZ[b]) ASSERT_LT(a, b);
+    if (pipeline->MaxZ[a] == pipeline->MaxZ[b]) {
+      ASSERT_LT(a, b);
+    }
   }
 
   // Two overlapping faces: the nearer one's texture shows, whichever was added first.
