@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "engine/cppoly.h"
 #include "engine/engine.h"
 #include "kernel/syserror.h"
@@ -108,48 +111,190 @@ void pipelineSetCamera(Pipeline* pipeline, Camera* camera) {
 // ---------------------------------------------------------------------------------------------
 // Transform, cull, light
 
+// Four vertices or faces at a time: the same products and sums in the same order in every lane
+// as the scalar code above, so every lane's result is bit for bit the scalar one (SSE2 single
+// precision rounds each operation exactly as the scalar instructions do).
+struct Lanes {
+  __m128 x, y, z;
+};
+
+// A matrix with each element in all four lanes.
+struct MatrixLanes {
+  __m128 m[3][3];
+};
+
+static inline MatrixLanes lanesOf(const Matrix& matrix) {
+  MatrixLanes l;
+  for (int r = 0; r < 3; ++r) {
+    l.m[r][0] = _mm_set1_ps(matrix.row[r].x);
+    l.m[r][1] = _mm_set1_ps(matrix.row[r].y);
+    l.m[r][2] = _mm_set1_ps(matrix.row[r].z);
+  }
+  return l;
+}
+
+// row.x * v.x + row.y * v.y + row.z * v.z, summed left to right as dot() does.
+static inline __m128 dotLanes(const __m128* row, const Lanes& v) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[0], v.x), _mm_mul_ps(row[1], v.y)), _mm_mul_ps(row[2], v.z));
+}
+
+static inline Lanes applyLanes(const MatrixLanes& l, const Lanes& v) {
+  return Lanes{dotLanes(l.m[0], v), dotLanes(l.m[1], v), dotLanes(l.m[2], v)};
+}
+
+// Four vectors that start at `first`, `stride` bytes apart, as lanes. Each load takes 16 bytes
+// of which the fourth float belongs to the next field of the same record.
+static inline Lanes loadLanes(const void* first, size_t stride) {
+  const char* at = static_cast<const char*>(first);
+  __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(at));
+  __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(at + stride));
+  __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(at + 2 * stride));
+  __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(at + 3 * stride));
+  _MM_TRANSPOSE4_PS(a, b, c, d);
+  return Lanes{a, b, c};
+}
+
+// truncToInt in four lanes: the conversion truncates toward zero; it gives INT32_MIN for NaN
+// and for values outside the range, so those from 2^31 up become INT32_MAX and NaN becomes 0.
+static inline __m128i truncLanes(__m128 value) {
+  const __m128i converted = _mm_cvttps_epi32(value);
+  const __m128i high = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(2147483647.0f)));
+  const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(value, value));
+  const __m128i saturated = _mm_or_si128(_mm_andnot_si128(high, converted),
+                                         _mm_and_si128(high, _mm_set1_epi32(INT32_MAX)));
+  return _mm_andnot_si128(nan, saturated);
+}
+
+// One vertex's view-volume test and projection, from its camera-space position and normal.
+static inline void acceptVertex(Vertex& vertex, const Vector& view, const Vector& viewNormal,
+                                int32_t screenX, int32_t screenY, bool accepted,
+                                const RenderProfile& profile) {
+  vertex.view = view;
+  if (!accepted) {
+    vertex.rejected = 1;
+    return;
+  }
+  vertex.rejected = 0;
+  vertex.viewNormal = viewNormal;
+  vertex.screenX = screenX;
+  vertex.screenY = screenY;
+  vertex.lit = 0;
+  if (profile.shadeFromViewNormal) vertex.shade = pipelineViewShade(viewNormal.z);
+}
+
 static void transformVertices(Object* object, const Camera& camera, const RenderProfile& profile) {
   const Matrix& m = object->matrix;
   const Matrix& c = camera.matrix;
-  for (uint32_t i = 0; i < object->vertexCount; ++i) {
-    Vertex& vertex = object->VertexList[i];
+  Vertex* const vertices = object->VertexList;
+  const uint32_t count = object->vertexCount;
+  uint32_t i = 0;
+  if (count >= 4) {
+    const MatrixLanes ml = lanesOf(m), cl = lanesOf(c);
+    const __m128 px = _mm_set1_ps(object->position.x), py = _mm_set1_ps(object->position.y),
+                 pz = _mm_set1_ps(object->position.z);
+    const __m128 cx = _mm_set1_ps(camera.position.x), cy = _mm_set1_ps(camera.position.y),
+                 cz = _mm_set1_ps(camera.position.z);
+    const __m128 nearLimit = _mm_set1_ps(profile.nearLimit), farLimit = _mm_set1_ps(profile.farLimit);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 scale = _mm_set1_ps(PROJECTION_SCALE);
+    const __m128 centreX = _mm_set1_ps(SCREEN_CENTRE_X), centreY = _mm_set1_ps(SCREEN_CENTRE_Y);
+    for (; i + 4 <= count; i += 4) {
+      Vertex* v = vertices + i;
+      const Lanes turned = applyLanes(ml, loadLanes(&v->position, sizeof(Vertex)));
+      const Lanes rel{_mm_sub_ps(_mm_add_ps(turned.x, px), cx), _mm_sub_ps(_mm_add_ps(turned.y, py), cy),
+                      _mm_sub_ps(_mm_add_ps(turned.z, pz), cz)};
+      const Lanes view = applyLanes(cl, rel);
+      // Written as "inside" so that a NaN depth is rejected, as in the scalar test.
+      const __m128 depthInside = _mm_and_ps(_mm_cmpgt_ps(view.z, nearLimit), _mm_cmplt_ps(view.z, farLimit));
+      const __m128 outsideBoth = _mm_and_ps(_mm_cmpge_ps(_mm_and_ps(view.x, absMask), view.z),
+                                            _mm_cmpge_ps(_mm_and_ps(view.y, absMask), view.z));
+      const int accepted = _mm_movemask_ps(_mm_andnot_ps(outsideBoth, depthInside));
+      alignas(16) float vx[4], vy[4], vz[4], nx[4], ny[4], nz[4];
+      alignas(16) int32_t sx[4], sy[4];
+      _mm_store_ps(vx, view.x);
+      _mm_store_ps(vy, view.y);
+      _mm_store_ps(vz, view.z);
+      if (accepted != 0) {
+        const Lanes normal = applyLanes(cl, applyLanes(ml, loadLanes(&v->normal, sizeof(Vertex))));
+        _mm_store_ps(nx, normal.x);
+        _mm_store_ps(ny, normal.y);
+        _mm_store_ps(nz, normal.z);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sx),
+                        truncLanes(_mm_add_ps(_mm_mul_ps(_mm_div_ps(view.x, view.z), scale), centreX)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sy),
+                        truncLanes(_mm_add_ps(_mm_mul_ps(_mm_div_ps(view.y, view.z), scale), centreY)));
+      }
+      for (int k = 0; k < 4; ++k) {
+        acceptVertex(v[k], Vector{vx[k], vy[k], vz[k]}, Vector{nx[k], ny[k], nz[k]}, sx[k], sy[k],
+                     (accepted >> k) & 1, profile);
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    Vertex& vertex = vertices[i];
     const Vector turned = apply(m, vertex.position);
     const Vector world{turned.x + object->position.x, turned.y + object->position.y,
                        turned.z + object->position.z};
     const Vector rel{world.x - camera.position.x, world.y - camera.position.y,
                      world.z - camera.position.z};
     const Vector view = apply(c, rel);
-    vertex.view = view;
     // Written as "inside" so that a vertex with a NaN depth (a damaged mesh) is rejected too.
     const bool depthInside = view.z > profile.nearLimit && view.z < profile.farLimit;
     const bool outsideBoth = std::abs(view.x) >= view.z && std::abs(view.y) >= view.z;
-    if (!depthInside || outsideBoth) {
-      vertex.rejected = 1;
+    const bool accepted = depthInside && !outsideBoth;
+    if (!accepted) {
+      acceptVertex(vertex, view, Vector{}, 0, 0, false, profile);
       continue;
     }
-    vertex.rejected = 0;
-    vertex.viewNormal = apply(c, apply(m, vertex.normal));
-    vertex.screenX = truncToInt(view.x / view.z * PROJECTION_SCALE + SCREEN_CENTRE_X);
-    vertex.screenY = truncToInt(view.y / view.z * PROJECTION_SCALE + SCREEN_CENTRE_Y);
-    vertex.lit = 0;
-    if (profile.shadeFromViewNormal) vertex.shade = pipelineViewShade(vertex.viewNormal.z);
+    acceptVertex(vertex, view, apply(c, apply(m, vertex.normal)),
+                 truncToInt(view.x / view.z * PROJECTION_SCALE + SCREEN_CENTRE_X),
+                 truncToInt(view.y / view.z * PROJECTION_SCALE + SCREEN_CENTRE_Y), true, profile);
   }
 }
 
-static void lightFace(Face& face, const Vector& light) {
+// The kiv1 intensity of pipelineShade, inlined for the per-vertex work: e lies in 0..1 after
+// the limits, so the colour needs no range check, only NaN (from a damaged normal) gives 0.
+static inline int32_t shadeOf(const Vector& normal, const Vector& light) {
+  const float c = dot(normal, light);
+  float e = DIFFUSE * c + SPECULAR * power8(c) + AMBIENT;
+  if (e > 1.0f) e = 1.0f;
+  if (e < 0.0f) e = 0.0f;
+  const float shade = SHADE_BASE + SHADE_RANGE * e;
+  return shade == shade ? static_cast<int32_t>(shade) : 0;
+}
+
+static inline void lightFace(Face& face, const Vector& light) {
   if (face.shading == 2) {
     if (face.lit == 0) {
-      face.shade = pipelineShade(&face.viewNormal, &light);
+      face.shade = shadeOf(face.viewNormal, light);
       face.lit = 1;
     }
   } else if (face.shading == 3) {
     for (Vertex* corner : face.corner) {
       if (corner->lit == 0) {
-        corner->shade = pipelineShade(&corner->viewNormal, &light);
+        corner->shade = shadeOf(corner->viewNormal, light);
         corner->lit = 1;
       }
     }
   }
+}
+
+// One face after its view normal is known: the back-face test, the list, the light.
+static inline void offerFace(Face& face, int32_t faceMode, const Vector& light, Pipeline* pipeline) {
+  if (faceMode != 1 && !(dot(face.viewNormal, face.corner[0]->view) < 0.0f)) return;
+  face.lit = 0;
+  if (pipeline->visibleCount >= pipeline->capacity) {
+    ++pipeline->facesDropped;
+    return;
+  }
+  pipeline->visibleFace[pipeline->visibleCount++] = &face;
+  if (!pipeline->profile->shadeFromViewNormal) lightFace(face, light);
+}
+
+static inline bool cornersAccepted(const Face& face) {
+  Vertex* const* corner = face.corner;
+  if (corner[0] == nullptr || corner[1] == nullptr || corner[2] == nullptr) return false;
+  return !(corner[0]->rejected || corner[1]->rejected || corner[2]->rejected);
 }
 
 static void cullFaces(Object* object, Pipeline* pipeline) {
@@ -160,20 +305,33 @@ static void cullFaces(Object* object, Pipeline* pipeline) {
   const int32_t faceMode = profile.objectFaceModes ? object->faceMode : 0;
   if (faceMode == 3) return;
   const Vector light = apply(c, LIGHT_DIRECTION);
-  for (uint32_t i = 0; i < object->faceCount; ++i) {
-    Face& face = object->FaceList[i];
-    Vertex* const* corner = face.corner;
-    if (corner[0] == nullptr || corner[1] == nullptr || corner[2] == nullptr) continue;
-    if (corner[0]->rejected || corner[1]->rejected || corner[2]->rejected) continue;
-    face.viewNormal = apply(c, apply(m, face.normal));
-    if (faceMode != 1 && !(dot(face.viewNormal, corner[0]->view) < 0.0f)) continue;
-    face.lit = 0;
-    if (pipeline->visibleCount >= pipeline->capacity) {
-      ++pipeline->facesDropped;
-      continue;
+  Face* const faces = object->FaceList;
+  const uint32_t count = object->faceCount;
+  uint32_t i = 0;
+  if (count >= 4) {
+    const MatrixLanes ml = lanesOf(m), cl = lanesOf(c);
+    for (; i + 4 <= count; i += 4) {
+      Face* f = faces + i;
+      const int ready = cornersAccepted(f[0]) | cornersAccepted(f[1]) << 1 | cornersAccepted(f[2]) << 2 |
+                        cornersAccepted(f[3]) << 3;
+      if (ready == 0) continue;
+      const Lanes normal = applyLanes(cl, applyLanes(ml, loadLanes(&f->normal, sizeof(Face))));
+      alignas(16) float nx[4], ny[4], nz[4];
+      _mm_store_ps(nx, normal.x);
+      _mm_store_ps(ny, normal.y);
+      _mm_store_ps(nz, normal.z);
+      for (int k = 0; k < 4; ++k) {
+        if (!((ready >> k) & 1)) continue;
+        f[k].viewNormal = Vector{nx[k], ny[k], nz[k]};
+        offerFace(f[k], faceMode, light, pipeline);
+      }
     }
-    pipeline->visibleFace[pipeline->visibleCount++] = &face;
-    if (!profile.shadeFromViewNormal) lightFace(face, light);
+  }
+  for (; i < count; ++i) {
+    Face& face = faces[i];
+    if (!cornersAccepted(face)) continue;
+    face.viewNormal = apply(c, apply(m, face.normal));
+    offerFace(face, faceMode, light, pipeline);
   }
 }
 
