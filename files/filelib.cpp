@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "files/codec.h"
+#include "files/diskfile.h"
 #include "files/fibdir.h"
 #include "kernel/settings.h"
 #include "kernel/syserror.h"
@@ -71,18 +72,6 @@ Library lib;
   fail(message, line);
 }
 
-uint64_t stream_length(FILE* f) {
-  long here = std::ftell(f);
-  std::fseek(f, 0, SEEK_END);
-  long end = std::ftell(f);
-  std::fseek(f, here, SEEK_SET);
-  return end < 0 ? 0 : uint64_t(end);
-}
-
-bool read_at(FILE* f, uint64_t position, void* into, size_t size) {
-  return std::fseek(f, long(position), SEEK_SET) == 0 && std::fread(into, 1, size, f) == size;
-}
-
 void append_entry(const char* name, uint32_t length, uint32_t offset, FibArchive* archive, int line,
                   const char* disk_name = nullptr) {
   FileEntry* e = static_cast<FileEntry*>(memAlloc(sizeof(FileEntry), rcsid, source, line));
@@ -98,9 +87,9 @@ void append_entry(const char* name, uint32_t length, uint32_t offset, FibArchive
 
 void read_fib_directory(FILE* f, const char* path) {
   std::printf("FIB : %s, ", path);
-  uint64_t length = stream_length(f);
+  uint64_t length = disk_length(f);
   uint8_t raw[FIB2_TRAILER_SIZE] = {};
-  if (length >= FIB2_TRAILER_SIZE && !read_at(f, length - FIB2_TRAILER_SIZE, raw, sizeof raw))
+  if (length >= FIB2_TRAILER_SIZE && !disk_read_at(f, length - FIB2_TRAILER_SIZE, raw, sizeof raw))
     fail("Invalid FIB file!", 365);
   Fib2Trailer t{};
   FibDirResult r = fib2_check_trailer(raw, length, &t);
@@ -111,7 +100,7 @@ void read_fib_directory(FILE* f, const char* path) {
   std::printf("%s, ", codec_table[t.codec].name);
   std::printf("%dk in ", int(t.unpacked / 1024));
   uint8_t count_raw[4];
-  if (r == FIBDIR_CORRUPT || !read_at(f, t.dir_position, count_raw, 4)) fail("Corrupt FIB file!", 456);
+  if (r == FIBDIR_CORRUPT || !disk_read_at(f, t.dir_position, count_raw, 4)) fail("Corrupt FIB file!", 456);
   uint32_t count = fib_u32(count_raw);
   std::printf("%d files\n", int(count));
   if (fib2_check_count(t, count) != FIBDIR_OK) fail("Corrupt FIB file!", 456);
@@ -257,7 +246,7 @@ void init_filelib() {
     if (contains_nocase(name.c_str(), ".FIB") && strcasecmp(name.c_str(), fib_name) != 0)
       read_fib_directory(p, path);
     else if (name.size() <= size_t(FILE_NAME_SIZE))  // longer names cannot be listed
-      append_entry(name.c_str(), uint32_t(stream_length(p)), 0, nullptr, 234);
+      append_entry(name.c_str(), uint32_t(disk_length(p)), 0, nullptr, 234);
     std::fclose(p);
   }
   for (FileHandle& h : lib.handles) h = {};
@@ -367,7 +356,7 @@ void file_register(const char* name) {
   std::snprintf(upper, sizeof upper, "%s", name);
   for (char* c = upper; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-  append_entry(upper, uint32_t(stream_length(f)), 0, nullptr, 721, name);
+  append_entry(upper, uint32_t(disk_length(f)), 0, nullptr, 721, name);
   std::fclose(f);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "files/diskfile.h"
 #include "files/fibdir.h"
 #include "kernel/syserror.h"
 #include "platform/pc_dos.h"
@@ -66,17 +67,6 @@ Library lib;
   fail(message);
 }
 
-uint64_t stream_length(FILE* f) {
-  std::fseek(f, 0, SEEK_END);
-  long end = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  return end < 0 ? 0 : uint64_t(end);
-}
-
-bool read_at(FILE* f, uint64_t position, void* into, size_t size) {
-  return std::fseek(f, long(position), SEEK_SET) == 0 && std::fread(into, 1, size, f) == size;
-}
-
 void append_entry(const char* name, uint32_t length, uint64_t start, bool member) {
   FileEntry* e = static_cast<FileEntry*>(lib.services.alloc(sizeof(FileEntry)));
   std::memset(e, 0, sizeof *e);
@@ -90,16 +80,16 @@ void append_entry(const char* name, uint32_t length, uint64_t start, bool member
 
 void read_fib_directory(FILE* f, const char* path) {
   std::printf("NAME     : %s\n", path);
-  uint64_t length = stream_length(f);
+  uint64_t length = disk_length(f);
   uint8_t raw[IGL1_TRAILER_SIZE] = {};
-  if (length >= IGL1_TRAILER_SIZE && !read_at(f, length - IGL1_TRAILER_SIZE, raw, sizeof raw))
+  if (length >= IGL1_TRAILER_SIZE && !disk_read_at(f, length - IGL1_TRAILER_SIZE, raw, sizeof raw))
     fail("Invalid FIB file!");
   Igl1Trailer t{};
   FibDirResult r = igl1_check_trailer(raw, length, &t);
   if (r == FIBDIR_INVALID) fail("Invalid FIB file!");
   std::printf("FIB TYPE : IGL1\n");
   uint8_t count_raw[4];
-  if (r != FIBDIR_OK || !read_at(f, t.dir_position, count_raw, 4)) fail("Corrupt FIB file!");
+  if (r != FIBDIR_OK || !disk_read_at(f, t.dir_position, count_raw, 4)) fail("Corrupt FIB file!");
   uint32_t count = fib_u32(count_raw);
   std::printf("FILES    : %d\n", int(count));
   if (igl1_check_count(t, count) != FIBDIR_OK) fail("Corrupt FIB file!");
@@ -154,7 +144,7 @@ void init_filelib() {
       std::printf("DOS Error opening %s\n", path);
       continue;
     }
-    append_entry(name.c_str(), uint32_t(stream_length(p)), 0, false);
+    append_entry(name.c_str(), uint32_t(disk_length(p)), 0, false);
     std::fclose(p);
   }
   for (FileHandle& h : lib.handles) h = {};
