@@ -340,6 +340,10 @@ struct TexEdge {
     x += dx * rows;
     for (int k = 0; k < N; ++k) q[k] += dq[k] * rows;
   }
+  void step() {
+    x += dx;
+    for (int k = 0; k < N; ++k) q[k] += dq[k];
+  }
 };
 
 static inline uint32_t texel(int32_t u, int32_t v) {
@@ -375,9 +379,19 @@ struct LevelPlot {
 };
 
 // `count` pixels from `pixel`, the coordinates stepped after each one.
+// The coordinates and the plot are copied into locals: the byte stores could alias anything
+// reached through a pointer, which would make the compiler reload them for every pixel.
 template <int N, typename Plot>
-static inline void texturedPixels(uint8_t* pixel, int32_t count, int32_t* q, const int32_t* dq,
-                                  const Plot& plot) {
+static inline __attribute__((always_inline)) void texturedPixels(uint8_t* pixel, int32_t count,
+                                                                 const int32_t* start,
+                                                                 const int32_t* step,
+                                                                 const Plot& plotRef) {
+  const Plot plot = plotRef;
+  int32_t q[N], dq[N];
+  for (int k = 0; k < N; ++k) {
+    q[k] = start[k];
+    dq[k] = step[k];
+  }
   for (; count > 0; --count, ++pixel) {
     plot(pixel, q);
     for (int k = 0; k < N; ++k) q[k] += dq[k];
@@ -424,6 +438,28 @@ static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>&
   texturedPixels<N>(drawTarget + offset, count, q, dq, plot);
 }
 
+// Rows `from` up to `to` between two edges. The edges are worked on as local copies (the pixel
+// stores would otherwise make the compiler reload them for every row); the long edge is handed
+// back as it ends, for the lower half.
+template <int N, bool Log, typename Plot>
+static inline __attribute__((always_inline)) void texturedRows(TexEdge<N>& longOut, const TexEdge<N>& shortIn,
+                                                               int32_t from, int32_t to, const Plot& plot) {
+  TexEdge<N> longEdge = longOut, shortEdge = shortIn;
+  // Rows above the screen only advance the edges, all at once.
+  if (from < 0) {
+    const int64_t skipped = int64_t{std::min(to, 0)} - from;
+    longEdge.advance(skipped);
+    shortEdge.advance(skipped);
+    from = std::min(to, 0);
+  }
+  for (int32_t row = from; row < to; ++row) {
+    texturedSpan<N, Log>(longEdge, shortEdge, row, plot);
+    longEdge.step();
+    shortEdge.step();
+  }
+  longOut = longEdge;
+}
+
 template <int N, bool Log, typename Plot>
 static void texturedTriangle(TexCorner<N> c[3], const Plot& plot) {
   if (c[1].y < c[0].y) std::swap(c[0], c[1]);
@@ -437,27 +473,13 @@ static void texturedTriangle(TexCorner<N> c[3], const Plot& plot) {
 
   TexEdge<N> longEdge, shortEdge;
   longEdge.start(c[0], c[2]);
-  auto runRows = [&](int32_t from, int32_t to) {
-    // Rows above the screen only advance the edges, all at once.
-    if (from < 0) {
-      const int64_t skipped = int64_t{std::min(to, 0)} - from;
-      longEdge.advance(skipped);
-      shortEdge.advance(skipped);
-      from = std::min(to, 0);
-    }
-    for (int32_t row = from; row < to; ++row) {
-      texturedSpan<N, Log>(longEdge, shortEdge, row, plot);
-      longEdge.advance(1);
-      shortEdge.advance(1);
-    }
-  };
   if (ym != y0) {
     shortEdge.start(c[0], c[1]);
-    runRows(y0, ym);
+    texturedRows<N, Log>(longEdge, shortEdge, y0, ym, plot);
   }
   if (ye != ym) {
     shortEdge.start(c[1], c[2]);
-    runRows(ym, ye);
+    texturedRows<N, Log>(longEdge, shortEdge, ym, ye, plot);
   }
 }
 

@@ -71,6 +71,7 @@ Pipeline* allocPipeline(int32_t capacity, const RenderProfile& profile) {
   pipeline->MaxZ = allocList<uint32_t>(capacity, __LINE__);
   pipeline->MinZ = allocList<uint32_t>(capacity, __LINE__);
   pipeline->faceDraw = allocList<FaceDraw>(capacity, __LINE__);
+  pipeline->sortPairs = allocList<uint64_t>(2 * std::max(capacity, 1), __LINE__);
   pipeline->clearPending = 1;
   pipeline->profile = &profile;
   return pipeline;
@@ -95,6 +96,7 @@ void freePipeline(Pipeline* pipeline) {
   memFree(pipeline->MinZ, rcsid, "pipeline.c", __LINE__);
   memFree(pipeline->MaxZ, rcsid, "pipeline.c", __LINE__);
   if (pipeline->faceDraw != nullptr) memFree(pipeline->faceDraw, rcsid, "pipeline.c", __LINE__);
+  if (pipeline->sortPairs != nullptr) memFree(pipeline->sortPairs, rcsid, "pipeline.c", __LINE__);
   if (pipeline->spanLog.words != nullptr) memFree(pipeline->spanLog.words, rcsid, "pipeline.c", __LINE__);
   if (pipeline->spanEntry != nullptr) memFree(pipeline->spanEntry, rcsid, "pipeline.c", __LINE__);
   if (pipeline->spanRun != nullptr) memFree(pipeline->spanRun, rcsid, "pipeline.c", __LINE__);
@@ -362,16 +364,37 @@ static inline uint64_t depthKey(float z) {
   const float scaled = SORT_KEY_SCALE * z;
   if (!(scaled > 0.0f)) return 0;
   if (scaled >= 4294967295.0f) return 0xFFFFFFFFu;
-  return static_cast<uint64_t>(scaled);
+  // Below 2^32 here: the signed conversion is exact and cheaper than the unsigned one.
+  return static_cast<uint64_t>(static_cast<int64_t>(scaled));
 }
 
 static void packFace(const RenderProfile& profile, Face* face, FaceDraw* draw);
+
+// One counting pass of the radix sort over (key, index) pairs: the byte of the key at `shift`
+// picks the bucket, and equal bytes keep their order.
+template <int Shift>
+static void radixPass(const uint64_t* from, uint64_t* to, int32_t count, int32_t* bucketStart) {
+  int32_t sum = 0;
+  for (int b = 0; b < 256; ++b) {
+    const int32_t n = bucketStart[b];
+    bucketStart[b] = sum;
+    sum += n;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t pair = from[i];
+    to[bucketStart[(pair >> (32 + Shift)) & 255]++] = pair;
+  }
+}
 
 void pipelineSort(Pipeline* pipeline) {
   if (pipeline->clearPending == 1) return;
   const RenderProfile& profile = *pipeline->profile;
   const int32_t count = pipeline->visibleCount;
   uint32_t* key = pipeline->MaxZ;
+  // The keys travel with their indexes as (key << 32 | index) pairs, so a pass reads each key
+  // where it is instead of through the index.
+  uint64_t* pairs = pipeline->sortPairs;
+  int32_t start[4][256] = {};
   for (int32_t i = 0; i < count; ++i) {
     Face* face = pipeline->visibleFace[i];
     // Packed here, in face order, where the corners are read anyway for the keys.
@@ -380,37 +403,30 @@ void pipelineSort(Pipeline* pipeline) {
     const float z0 = corner[0]->view.z, z1 = corner[1]->view.z, z2 = corner[2]->view.z;
     const float zmax = std::max(z0, std::max(z1, z2));
     uint64_t value = depthKey(zmax);
-    if (pipeline->profile->keyAddsNearest) value += depthKey(std::min(z0, std::min(z1, z2)));
-    key[i] = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFu));
-    pipeline->indexList1[i] = i;
-  }
-  // Four stable counting passes of 8 bits, lowest byte first, moving the indexes between the
-  // two lists. The four histograms come from one reading of the keys; a pass whose byte is the
-  // same for every key would leave the order as it is, so it is skipped.
-  int32_t start[4][256] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    const uint32_t k = key[i];
+    if (profile.keyAddsNearest) value += depthKey(std::min(z0, std::min(z1, z2)));
+    const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFu));
+    key[i] = k;
+    pairs[i] = (uint64_t{k} << 32) | static_cast<uint32_t>(i);
+    // The four histograms from this one reading of the keys.
     ++start[0][k & 255];
     ++start[1][(k >> 8) & 255];
     ++start[2][(k >> 16) & 255];
     ++start[3][k >> 24];
   }
-  int32_t* from = pipeline->indexList1;
-  int32_t* to = pipeline->indexList2;
-  for (int pass = 0; pass < 4; ++pass) {
-    const int shift = 8 * pass;
-    int32_t* bucketStart = start[pass];
-    if (count == 0 || bucketStart[(key[0] >> shift) & 255] == count) continue;
-    int32_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-      const int32_t n = bucketStart[b];
-      bucketStart[b] = sum;
-      sum += n;
-    }
-    for (int32_t i = 0; i < count; ++i) to[bucketStart[(key[from[i]] >> shift) & 255]++] = from[i];
+  // Four stable counting passes of 8 bits, lowest byte first, between the two pair lists. A
+  // pass whose byte is the same for every key would leave the order as it is: it is skipped.
+  uint64_t* from = pairs;
+  uint64_t* to = pairs + std::max(pipeline->capacity, 1);
+  auto pass = [&](int n, auto radix) {
+    if (count == 0 || start[n][(key[0] >> (8 * n)) & 255] == count) return;
+    radix(from, to, count, start[n]);
     std::swap(from, to);
-  }
-  if (from != pipeline->indexList1) std::memcpy(pipeline->indexList1, from, sizeof(int32_t) * static_cast<size_t>(count));
+  };
+  pass(0, radixPass<0>);
+  pass(1, radixPass<8>);
+  pass(2, radixPass<16>);
+  pass(3, radixPass<24>);
+  for (int32_t i = 0; i < count; ++i) pipeline->indexList1[i] = static_cast<int32_t>(static_cast<uint32_t>(from[i]));
   pipeline->sortedCount = count;
   pipeline->drawState = DRAW_FRESH;
 }

@@ -91,6 +91,7 @@ struct Pipeline {
   int32_t facesDropped;   // visible faces that did not fit since the last clearing
   int32_t sortedCount;    // entries of indexList1 that the last sort filled
   FaceDraw* faceDraw;     // per visible face: its packed record, filled by the sort
+  uint64_t* sortPairs;    // 2 x capacity: the sort's (key, index) pairs, in two halves
   PipelineDrawState drawState;
   SpanLog spanLog;        // the spans of the logged drawing (allocated when first needed)
   SpanEntry* spanEntry;   // per sorted face, in drawing order (allocated with the log)
