@@ -32,6 +32,29 @@ static inline int64_t divide(int64_t n, int64_t d) {
   return n / d;
 }
 
+// Division by a small positive divisor as a multiplication by its reciprocal: with
+// m = ceil(2^35 / d), (|n| * m) >> 35 is exactly |n| / d for |n| < 2^26 and d < 2^9, because the
+// error n * (m - 2^35 / d) / 2^35 stays below 2^-9 < 1 / d. Spans and edges divide by their
+// widths and heights, which are small on the screen; a divide instruction takes tens of cycles.
+inline constexpr int RECIPROCAL_SHIFT = 35;
+inline constexpr int64_t RECIPROCAL_LIMIT = 512;
+struct ReciprocalTable {
+  uint64_t m[RECIPROCAL_LIMIT];
+  constexpr ReciprocalTable() : m{} {
+    for (int64_t d = 1; d < RECIPROCAL_LIMIT; ++d) m[d] = ((uint64_t{1} << RECIPROCAL_SHIFT) + d - 1) / d;
+  }
+};
+static constexpr ReciprocalTable reciprocal{};
+
+static inline int64_t divideSmall(int64_t n, int64_t d) {
+  const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
+  if (d > 0 && d < RECIPROCAL_LIMIT && magnitude < (uint64_t{1} << 26)) {
+    const int64_t q = static_cast<int64_t>((magnitude * reciprocal.m[d]) >> RECIPROCAL_SHIFT);
+    return n < 0 ? -q : q;
+  }
+  return divide(n, d);
+}
+
 // ((end - start) * 65536) / steps, truncated toward zero.
 static inline Fixed stepOf(int64_t start, int64_t end, int64_t steps) {
   return divide(toFixed(end - start), steps);
@@ -330,10 +353,10 @@ struct TexEdge {
   void start(const TexCorner<N>& a, const TexCorner<N>& b) {
     const int64_t rows = int64_t{b.y} - a.y;
     x = toFixed(a.x);
-    dx = stepOf(a.x, b.x, rows);
+    dx = divideSmall(toFixed(int64_t{b.x} - a.x), rows);
     for (int k = 0; k < N; ++k) {
       q[k] = toFixed(a.q[k]);
-      dq[k] = stepOf(a.q[k], b.q[k], rows);
+      dq[k] = divideSmall(toFixed(int64_t{b.q[k]} - a.q[k]), rows);
     }
   }
   void advance(int64_t rows) {
@@ -417,7 +440,7 @@ static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>&
   int32_t q[N], dq[N];
   for (int k = 0; k < N; ++k) {
     q[k] = static_cast<int32_t>(ea->q[k]);
-    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(eb->q[k] - ea->q[k]) / static_cast<int32_t>(width) : 0;
+    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(divideSmall(eb->q[k] - ea->q[k], width)) : 0;
   }
   if (xa < 0) {
     // -xa is less than the width, so the product stays inside the coordinates' range.
