@@ -10,6 +10,7 @@
 #include "kernel/frame.h"
 #include "kernel/settings.h"
 #include "kernel/syserror.h"
+#include "platform/pc_clock.h"
 #include "video/bitmap.h"
 #include "video/driver.h"
 
@@ -97,11 +98,13 @@ void runScene3d(const Scene3d& scene) {
   setPalette(scene.palette());
   effect_rate = scene.rate;
   Animation* animation = loadScene3d(scene);
-  // Where in the song the flight starts and ends: each must end before the position the act
-  // waits for next.
-  debug_printf("3D scene \"%s\": song position %d row %d\n", scene.file, songPosition(), songRow());
+  // Where in the song the flight starts and ends (each must end before the position the act
+  // waits for next), and when on the act's clock, so that a recording can be found again.
+  debug_printf("3D scene \"%s\": song position %d row %d at %llu ms\n", scene.file, songPosition(),
+               songRow(), static_cast<unsigned long long>(pc_now_us() / 1000));
   run_effect(sceneInit, sceneUpdate, scene.draw);
-  debug_printf("3D scene \"%s\" ended: song position %d row %d\n", scene.file, songPosition(), songRow());
+  debug_printf("3D scene \"%s\" ended: song position %d row %d at %llu ms\n", scene.file, songPosition(),
+               songRow(), static_cast<unsigned long long>(pc_now_us() / 1000));
   kfFreeAnimation(animation);
 }
 

@@ -136,9 +136,15 @@ TEST(TextureSheet, IsInTheRampPaletteWithEveryBandDrawn) {
   const struct {
     int first, rows;
     std::vector<int> ramps;
-  } bands[] = {{0, LABEL_ROWS, {0, 10, 13, 14, 20, 29, 31}}, {CHROME_ROW, CHROME_ROWS, {0}},
-               {CAN_ROW, CAN_ROWS, {2, 10, 20, 31}},          {AMBER_ROW, AMBER_ROWS, {21}},
-               {METAL_ROW, 256 - METAL_ROW, {27}}};
+  } bands[] = {{0, LABEL_ROWS, {0, 10, 13, 14, 20, 29, 31}}, {CHROME_ROW, CHROME_ROWS, {0, 20}},
+               {METAL_ROW, METAL_ROWS, {27}},                {AMBER_ROW, AMBER_ROWS, {21}},
+               {CAN_ROW, CAN_ROWS, {2, 10, 20, 31}}};
+  // The bands fill the sheet, one after another.
+  EXPECT_EQ(LABEL_ROWS, CHROME_ROW);
+  EXPECT_EQ(CHROME_ROW + CHROME_ROWS, METAL_ROW);
+  EXPECT_EQ(METAL_ROW + METAL_ROWS, AMBER_ROW);
+  EXPECT_EQ(AMBER_ROW + AMBER_ROWS, CAN_ROW);
+  EXPECT_EQ(CAN_ROW + CAN_ROWS, 256);
   for (const auto& b : bands)
     for (int v = b.first; v < b.first + b.rows; v++)
       for (int u = 0; u < 256; u++) {

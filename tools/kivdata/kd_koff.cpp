@@ -1,7 +1,9 @@
 // "KOFF.MAP": the drink's texture sheet, in the act's ramp palette (entry 8r + j is shade j of
 // ramp r). Bands from top to bottom: the bottle's label, a chrome sweep for the mirror-like
-// scene, the can's print, the bottle's amber glass, brushed metal for caps and can ends.
+// scene, brushed metal for caps and can ends, the bottle's amber glass, the can's print.
 #include "tools/kivdata/kd_scenes3d.h"
+
+#include <algorithm>
 
 #include "tools/kivdata/kd_canvas.h"
 #include "tools/kivdata/kd_font.h"
@@ -34,41 +36,63 @@ void label(std::vector<uint8_t>& t) {
   for (int v = 0; v < LABEL_ROWS; ++v)
     for (int u = 0; u < SIZE; ++u) {
       // Gold, brightest across the middle of the label, dithered into ramp 10.
-      const int d = v < 48 ? v : 95 - v;
-      t[v * SIZE + u] = shade(10, kdDither(600 + d * 60, 6, u, v));
-      if (v >= 34 && v < 62) t[v * SIZE + u] = shade(14, kdDither(900 + (v - 34) * 40, 4, u, v));  // red band
-      if (v == 2 || v == 93 || v == 33 || v == 62) t[v * SIZE + u] = shade(20, 0);                   // rules
+      const int d = v < 32 ? v : 63 - v;
+      t[v * SIZE + u] = shade(10, kdDither(600 + d * 90, 6, u, v));
+      if (v >= 22 && v < 42) t[v * SIZE + u] = shade(14, kdDither(900 + (v - 22) * 56, 4, u, v));  // red band
+      if (v == 1 || v == 62 || v == 21 || v == 42) t[v * SIZE + u] = shade(20, 0);                  // rules
     }
   for (int half = 0; half < 2; ++half) {
-    text(t, "LANTERN", 64 + 128 * half, 48, 1, 31, 1, 13);
-    text(t, "LAGER", 64 + 128 * half, 18, 1, 0, 0, 10);
-    text(t, "brewed by moonlight", 64 + 128 * half, 78, 0, 0, 1, 10);
+    text(t, "LANTERN", 64 + 128 * half, 32, 1, 31, 1, 13);
+    text(t, "LAGER", 64 + 128 * half, 11, 1, 0, 0, 10);
+    text(t, "brewed by moonlight", 64 + 128 * half, 52, 0, 0, 1, 10);
   }
   // A small lantern mark between the two faces of the label.
   for (int k = 0; k < 2; ++k)
-    for (int v = 40; v < 56; ++v)
-      for (int u = -3; u <= 3; ++u) t[v * SIZE + ((128 * k + u) & 255)] = shade(29, 7 - (v - 40) / 3);
+    for (int v = 25; v < 39; ++v)
+      for (int u = -3; u <= 3; ++u) t[v * SIZE + ((128 * k + u) & 255)] = shade(29, 7 - (v - 25) / 2);
 }
 
+// A studio reflected in a mirror ball: bright sky down to a dark horizon a little below the
+// rows of normals that face the camera, so that upright glass reads as sky with the floor
+// only on faces turned downwards; the sky deepens towards its top, the grey floor lightens
+// towards the metal band below it; two soft lights stand in the sky.
 void chrome(std::vector<uint8_t>& t) {
+  const int horizon = CHROME_ROW + 96;
   for (int v = CHROME_ROW; v < CHROME_ROW + CHROME_ROWS; ++v)
     for (int u = 0; u < SIZE; ++u) {
-      // Two soft studio lights either side of the middle, a dark floor reflection below.
-      const int lights = kdCos((u - 128) * 32) / 6;             // one period per 128 texels
-      const int sky = 2600 - (v - CHROME_ROW) * 40;              // brighter at the top
-      t[v * SIZE + u] = shade(0, kdDither(sky + lights + (kdSin(u * 16 + v * 48) / 16), 8, u, v));
+      const int h = v - horizon;  // -96..31
+      uint8_t c;
+      if (h < 0) {
+        const int lights = std::max(0, kdCos((u - 64) * 32)) / 5;  // peaks at u = 64 and 192
+        const int ripple = kdSin(u * 16 + v * 40) / 40;
+        c = shade(0, kdDither(4095 + h * 26 + lights * -h / 96 + ripple, 8, u, v));
+      } else if (h < 2) {
+        c = shade(20, 0);  // the horizon
+      } else {
+        c = shade(20, kdDither(300 + h * 80 + kdSin(u * 16) / 64, 8, u, v));
+      }
+      t[v * SIZE + u] = c;
     }
+}
+
+void metal(std::vector<uint8_t>& t) {
+  KdRandom r = kdRandomSeed(77);
+  for (int v = METAL_ROW; v < METAL_ROW + METAL_ROWS; ++v) {
+    const int streak = kdBelow(r, 600);  // brushed: each row a little lighter or darker
+    for (int u = 0; u < SIZE; ++u)
+      t[v * SIZE + u] = shade(27, kdDither(1400 + streak + kdCos(u * 16) / 10, 8, u, v));
+  }
 }
 
 void can(std::vector<uint8_t>& t) {
   for (int v = CAN_ROW; v < CAN_ROW + CAN_ROWS; ++v)
     for (int u = 0; u < SIZE; ++u) {
-      int value = 1200 + (v - CAN_ROW) * 30;
+      const int value = 1200 + (v - CAN_ROW) * 45;
       // Silver swooshes rising across the print.
-      const int s = (u * 2 + (v - CAN_ROW) * 5) % 96;
+      const int s = (u * 2 + (v - CAN_ROW) * 7) % 96;
       t[v * SIZE + u] = s < 10 ? shade(31, 0) : shade(2, kdDither(value, 5, u, v));
     }
-  for (int k = 0; k < 4; ++k) text(t, "LL", 32 + 64 * k, CAN_ROW + 24, 1, 10, 5, 20);
+  for (int k = 0; k < 4; ++k) text(t, "LL", 32 + 64 * k, CAN_ROW + 16, 1, 10, 5, 20);
 }
 
 void amber(std::vector<uint8_t>& t) {
@@ -76,17 +100,8 @@ void amber(std::vector<uint8_t>& t) {
     for (int u = 0; u < SIZE; ++u) {
       // A glint running down the glass every half turn.
       const int glint = kdCos(u * 32) > 15000 ? 2400 : 0;
-      t[v * SIZE + u] = shade(21, kdDither(500 + glint + (v - AMBER_ROW) * 20, 8, u, v));
+      t[v * SIZE + u] = shade(21, kdDither(500 + glint + (v - AMBER_ROW) * 60, 8, u, v));
     }
-}
-
-void metal(std::vector<uint8_t>& t) {
-  KdRandom r = kdRandomSeed(77);
-  for (int v = METAL_ROW; v < SIZE; ++v) {
-    const int streak = kdBelow(r, 600);  // brushed: each row a little lighter or darker
-    for (int u = 0; u < SIZE; ++u)
-      t[v * SIZE + u] = shade(27, kdDither(1400 + streak + kdCos(u * 16) / 10, 8, u, v));
-  }
 }
 
 }  // namespace

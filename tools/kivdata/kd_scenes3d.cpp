@@ -90,15 +90,24 @@ void shot(KdTrack& camera, int from, int to, const int (&start)[6], const int (&
 }
 
 // Texture rows of the drink meshes: label, glass and metal bands of the sheet.
-constexpr int METAL_V = METAL_ROW + 8, AMBER_V = AMBER_ROW + 4;
+constexpr int METAL_V = METAL_ROW + 4, AMBER_V = AMBER_ROW;
 
+// The label takes the middle of the body, with amber glass above and below it, so that its
+// 64 rows stretch over no more height than the letters' proportions allow. The profiles of
+// bottle, glass and cap keep their slopes either steep (within 15 degrees of upright) or
+// flat (within 40 degrees of level), so that mirrored they take their colours from the chrome
+// sweep of the sheet and not from the label or the can's print; and each crease between two
+// slopes is a pair of profile points (texture rows one apart), so the engine's vertex normals
+// do not average the slopes into one that mirrors the label.
 KdMesh bottle() {
   KdMesh m;
   kdLathe(m,
-          {{0, -330, METAL_V}, {38, -330, METAL_V + 4}, {40, -318, METAL_V + 8}, {40, -300, METAL_V + 12},
-           {40, -300, AMBER_V}, {34, -296, AMBER_V + 2}, {34, -200, AMBER_V + 6}, {60, -150, AMBER_V + 10},
-           {98, -110, AMBER_V + 14}, {98, -110, 2}, {100, -100, 4}, {100, 190, LABEL_ROWS - 4},
-           {100, 190, AMBER_V + 14}, {100, 200, AMBER_V + 16}, {96, 236, AMBER_V + 18}, {0, 240, AMBER_V + 19}},
+          {{0, -330, METAL_V}, {38, -330, METAL_V + 4}, {38, -330, METAL_V + 5}, {40, -318, METAL_V + 8},
+           {40, -300, METAL_V + 12}, {40, -300, AMBER_V}, {34, -296, AMBER_V + 1}, {34, -296, AMBER_V + 2},
+           {34, -200, AMBER_V + 2}, {40, -170, AMBER_V + 3}, {40, -170, AMBER_V + 4}, {98, -128, AMBER_V + 4},
+           {98, -128, AMBER_V + 5}, {100, -110, AMBER_V + 5}, {100, -66, AMBER_V + 6}, {100, -66, 1},
+           {100, 134, LABEL_ROWS - 2}, {100, 134, AMBER_V + 6}, {100, 200, AMBER_V + 7}, {96, 236, AMBER_V + 7},
+           {96, 236, AMBER_V + 6}, {0, 240, AMBER_V + 6}},
           20);
   return m;
 }
@@ -117,15 +126,19 @@ KdMesh glass() {
   KdMesh m;
   // From the middle of the inside floor out, up the inner wall, over the rim, down the outside.
   kdLathe(m,
-          {{0, 150, CHROME_ROW + 40}, {78, 150, CHROME_ROW + 36}, {92, -236, CHROME_ROW + 4}, {96, -250, CHROME_ROW},
-           {104, -240, CHROME_ROW + 4}, {90, 180, CHROME_ROW + 50}, {84, 200, CHROME_ROW + 56}, {0, 200, CHROME_ROW + 60}},
+          {{0, 150, CHROME_ROW + 80}, {78, 150, CHROME_ROW + 72}, {78, 150, CHROME_ROW + 73}, {92, -236, CHROME_ROW + 8},
+           {92, -236, CHROME_ROW + 9}, {96, -252, CHROME_ROW}, {96, -252, CHROME_ROW + 1}, {104, -248, CHROME_ROW + 8},
+           {104, -248, CHROME_ROW + 9}, {90, 180, CHROME_ROW + 100}, {90, 180, CHROME_ROW + 101},
+           {84, 200, CHROME_ROW + 112}, {84, 200, CHROME_ROW + 113}, {0, 200, CHROME_ROW + 120}},
           20);
   return m;
 }
 
 KdMesh cap() {
   KdMesh m;
-  kdLathe(m, {{0, -14, METAL_V}, {56, -14, METAL_V + 4}, {64, -4, METAL_V + 8}, {62, 10, METAL_V + 12}, {0, 10, METAL_V + 14}},
+  kdLathe(m,
+          {{0, -14, METAL_V}, {56, -14, METAL_V + 4}, {56, -14, METAL_V + 5}, {64, -8, METAL_V + 8},
+           {64, -8, METAL_V + 9}, {62, 10, METAL_V + 12}, {62, 10, METAL_V + 13}, {0, 10, METAL_V + 14}},
           18);
   return m;
 }
@@ -253,7 +266,8 @@ KdAnimation beer() {
 KdAnimation beer2() {
   KdAnimation a;
   // In front of the label picture a chrome glass rises and a chrome bottle comes down to meet
-  // it; two caps flip past; at the end glass and bottle lean together.
+  // it; two caps flip past and come to rest between them, inside the picture; at the end glass
+  // and bottle lean together.
   a.objects.push_back({"GLASS.ZOB",
                        {key(0, standing("GLASS.ZOB", -350, 1400, 0)), key(50, standing("GLASS.ZOB", -300, 40, 0, 0, 180)),
                         key(BEER2_END, standing("GLASS.ZOB", -280, 40, 0, 0, 360, 8))}});
@@ -262,12 +276,12 @@ KdAnimation beer2() {
                         key(56, standing("BOTTLE.ZOB", 300, 0, 100, 0, 200)),
                         key(BEER2_END, standing("BOTTLE.ZOB", 280, 0, 100, 0, 440, -8))}});
   a.objects.push_back({"CAP.ZOB",
-                       {key(0, standing("CAP.ZOB", -1400, -500, -200)), key(90, standing("CAP.ZOB", -120, -420, -300, 720)),
-                        key(BEER2_END, standing("CAP.ZOB", -100, -430, -300, 810))}});
+                       {key(0, standing("CAP.ZOB", -1400, -500, -200)), key(90, standing("CAP.ZOB", -120, -270, -300, 720)),
+                        key(BEER2_END, standing("CAP.ZOB", -100, -280, -300, 810))}});
   a.objects.push_back({"CAP.ZOB",
                        {key(0, standing("CAP.ZOB", 1400, 400, -200)), key(24, standing("CAP.ZOB", 1400, 400, -200)),
-                        key(100, standing("CAP.ZOB", 120, 330, -250, -720, 0, 30)),
-                        key(BEER2_END, standing("CAP.ZOB", 110, 335, -250, -780, 0, 30))}});
+                        key(100, standing("CAP.ZOB", 120, 190, -250, -720, 0, 30)),
+                        key(BEER2_END, standing("CAP.ZOB", 110, 195, -250, -780, 0, 30))}});
   KdTrack camA, camB;
   shot(camA, 0, 110, {0, 0, -2100, 0, 0, 0}, {0, 0, -1900, 0, 0, 0});
   shot(camB, 110, BEER2_END, {-220, -120, -1750, 0, -40, 0}, {-120, -80, -1900, 0, -40, 0});

@@ -6,15 +6,20 @@
 #include "tools/kivdata/kd_engine.h"
 #include "tools/kivdata/kd_flights.h"
 
-// Rows of the texture sheet.
-inline constexpr int LABEL_ROWS = 96;   // rows 0..95: the bottle's label, once round the bottle
-inline constexpr int CHROME_ROW = 96;   // the chrome sweep, centred where mirrored normals land
-inline constexpr int CHROME_ROWS = 64;
-inline constexpr int CAN_ROW = 160;     // the can's print
-inline constexpr int CAN_ROWS = 48;
-inline constexpr int AMBER_ROW = 208;   // the bottle's glass
-inline constexpr int AMBER_ROWS = 24;
-inline constexpr int METAL_ROW = 232;   // caps and can ends, to the bottom
+// Rows of the texture sheet. The mirror-like scene maps a face's view normal (x, y) to texel
+// (128 + 256 x, 128 + 256 y), wrapping, so every row of the sheet shows on some surface; the
+// chrome sweep takes the middle half, where normals that face the camera within 15 degrees
+// land (and those within 40 degrees of straight up or down, through the wrap), and the grey
+// metal sits where the bottle's shoulders land, so the mirrored objects read as chrome.
+inline constexpr int LABEL_ROWS = 64;   // rows 0..63: the bottle's label, once round the bottle
+inline constexpr int CHROME_ROW = 64;   // the chrome sweep: sky above row 128, floor below
+inline constexpr int CHROME_ROWS = 128;
+inline constexpr int METAL_ROW = 192;   // caps and can ends
+inline constexpr int METAL_ROWS = 24;
+inline constexpr int AMBER_ROW = 216;   // the bottle's glass
+inline constexpr int AMBER_ROWS = 8;
+inline constexpr int CAN_ROW = 224;     // the can's print, to the bottom
+inline constexpr int CAN_ROWS = 32;
 
 // The 256 x 256 texture sheet "KOFF.MAP".
 std::vector<uint8_t> kdKoffMap();

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Snapshots of act one for a person to look at: one or more PNG pictures inside every picture
+# screen, 2D effect and 3D scene, named by what they show.
+#   scripts/snapshots.sh [OUTPUT_DIR] [BUILD_DIR]     (defaults: build/snapshots, build)
+# A first headless run finds where the 3D scenes fall on the act's clock (debug.log); every
+# other time follows from those and from the song layouts (tools/songs/LAYOUT.md), since the
+# act waits only on song positions and rows, and its fades and slides last a fixed number of
+# display frames. A second run takes the pictures.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-"$root/build/snapshots"}
+build=${2:-"$root/build"}
+if [ ! -x "$build/show/kiv1.dat" ] || [ ! -f "$build/show/ROOT.FIB" ] || [ ! -f "$build/show/mind.uni" ]; then
+  cmake -S "$root" -B "$build" >/dev/null
+  cmake --build "$build" --target kiv1 kiv_act_one_data songs -j3
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() {  # run DIR [SNAPSHOT_TIMES]: plays the act headless, recording into DIR
+  mkdir -p "$1"
+  (cd "$build/show" && KIV_VIDEO=headless KIV_RECORD="$1" KIV_SNAPSHOTS="${2:-}" ./kiv1.dat >"$1/console.txt" 2>&1) || {
+    echo "kiv1.dat failed; see $1/console.txt" >&2
+    exit 1
+  }
+  cp "$build/show/debug.log" "$1/debug.log"
+}
+
+run "$work/first"
+scenes=$(grep '^3D scene ' "$work/first/debug.log") || { echo "no 3D scene lines in debug.log" >&2; exit 1; }
+
+# scene FILE start|ended FIELD: the song position, row or act time (ms) of a scene line.
+scene() {
+  local line
+  line=$(grep -F "3D scene \"$1\"" <<<"$scenes" | grep -F "$( [ "$2" = ended ] && echo '" ended:' || echo '":' )" | head -1)
+  [ -n "$line" ] || { echo "no \"$2\" line for $1 in debug.log" >&2; exit 1; }
+  sed -E 's/.*song position ([0-9]+) row ([0-9]+) at ([0-9]+) ms.*/\1 \2 \3/' <<<"$line" |
+    awk -v f="$3" '{ print (f == "pos" ? $1 : f == "row" ? $2 : $3) }'
+}
+
+# Rows are 6 ticks at the mixing rate of 22050 Hz: tick = 22050 * 125 / (tempo * 50) frames,
+# whole frames as the player counts them. Row lengths in microseconds:
+wenz_row=$((6 * (22050 * 125 / (140 * 50)) * 1000000 / 22050))  # wenz.uni, tempo 140: 106938
+mind_row=$((6 * (22050 * 125 / (100 * 50)) * 1000000 / 22050))  # mind.uni, tempo 100: 149931
+frame_us=14268     # one display frame at 70.086 Hz
+fade=$((32 * frame_us / 1000))    # a fade: 32 steps, one a frame (456 ms)
+slide=$((161 * frame_us / 1000))  # a slide: 161 steps, one a frame (2297 ms)
+
+# The origin of a song on the act's clock, from a scene that started in it: the scene began
+# somewhere inside its row, so the origin is the start of that row less the rows before it.
+origin() {  # origin SCENE ROW_US
+  local p r t
+  p=$(scene "$1" start pos); r=$(scene "$1" start row); t=$(scene "$1" start ms)
+  echo $((t - ((64 * p + r) * $2 + $2 / 2) / 1000))
+}
+wenz0=$(origin KIV1/LOGO3.ZAN "$wenz_row")
+mind0=$(origin WHO.ZAN "$mind_row")
+at_wenz() { echo $((wenz0 + ((64 * $1 + $2) * wenz_row) / 1000)); }  # at_wenz POS ROW: that row's start
+at_mind() { echo $((mind0 + ((64 * $1 + $2) * mind_row) / 1000)); }
+# A beat (16 rows) in the member list starts when the row modulo 16 is 0 or 1: the first such
+# row at or after (POS, ROW) of mind.uni, as a row count from the song's start.
+next_beat() {
+  local n=$((64 * $1 + $2))
+  while [ $((n % 16)) -gt 1 ]; do n=$((n + 1)); done
+  echo "$n"
+}
+at_mind_n() { echo $((mind0 + ($1 * mind_row) / 1000)); }
+# A time a share of the way through a scene: during SCENE at PERCENT of its length.
+during() {
+  local s e
+  s=$(scene "$1" start ms); e=$(scene "$1" ended ms)
+  echo $((s + (e - s) * $2 / 100))
+}
+
+names=()
+times=()
+shot() { names+=("$1"); times+=("$2"); }
+
+# act.uni: the title fades in at once and stands until position 1 (7.68 s).
+shot 01_title_fading_in 230
+shot 02_title 4000
+# wenz.uni: qzlogo from position 1 to its row 32, then presents to position 2.
+shot 03_group_logo "$(at_wenz 1 16)"
+shot 04_group_logo_fading_out $(( $(at_wenz 1 32) + fade / 2 ))
+shot 05_presents "$(at_wenz 1 52)"
+shot 06_logo3_start "$(during KIV1/LOGO3.ZAN 10)"
+shot 07_logo3_middle "$(during KIV1/LOGO3.ZAN 50)"
+shot 08_logo3_end "$(during KIV1/LOGO3.ZAN 95)"
+# The polar feedback runs from after the scene's fade at position 3 to position 4.
+shot 09_polar_feedback_early $(( $(at_wenz 3 0) + fade + 1500 ))
+shot 10_polar_feedback "$(at_wenz 3 48)"
+shot 11_what_start "$(during KIV1/WHAT.ZAN 10)"
+shot 12_what_middle "$(during KIV1/WHAT.ZAN 50)"
+shot 13_what_end "$(during KIV1/WHAT.ZAN 95)"
+# WTF slides in right after the WHAT scene; the black hole turns until position 7.
+what_end=$(scene KIV1/WHAT.ZAN ended ms)
+shot 14_wtf_sliding_in $((what_end + slide / 2))
+shot 15_black_hole "$(at_wenz 5 32)"
+shot 16_black_hole_later "$(at_wenz 6 48)"
+shot 17_wtf_sliding_out $(( $(at_wenz 7 0) + slide / 2 ))
+# The picture-tile effect: a white wipe (200 rows, 10 ms each), a whitening (64 frames), the
+# picture out of white (64 frames), then it stands until position 8 and ripples to row 32.
+tiles=$(( $(at_wenz 7 0) + slide ))
+shot 18_white_wipe $((tiles + 1000))
+shot 19_girl_out_of_white $((tiles + 2000 + 64 * frame_us / 1000 + 32 * frame_us / 1000))
+shot 20_girl "$(at_wenz 7 56)"
+shot 21_girl_ripple "$(at_wenz 8 20)"
+shot 22_girl_fading_out $(( $(at_wenz 8 32) + fade / 2 ))
+# mind.uni: the WHO scene from 0.5 s, KNOW slides in at position 1 and out at its row 52.
+shot 23_who_start "$(during WHO.ZAN 10)"
+shot 24_who_middle "$(during WHO.ZAN 50)"
+shot 25_who_end "$(during WHO.ZAN 95)"
+shot 26_know "$(at_mind 1 40)"
+shot 27_know_sliding_out $(( $(at_mind 1 52) + slide / 2 ))
+# The member list from position 2: an entry a beat, the name from the beat's start, the role
+# from its row 7; after four entries the BEER scene, after four more BEER2.
+g1=$(next_beat 2 0)
+shot 28_members1_name $(( $(at_mind_n $((g1 + 3))) ))
+shot 29_members1_role $(( $(at_mind_n $((g1 + 16 + 10))) ))
+shot 30_members1_last $(( $(at_mind_n $((g1 + 48 + 10))) ))
+shot 31_beer_start "$(during BEER.ZAN 10)"
+shot 32_beer_middle "$(during BEER.ZAN 50)"
+shot 33_beer_end "$(during BEER.ZAN 95)"
+g2=$(next_beat "$(scene BEER.ZAN ended pos)" "$(scene BEER.ZAN ended row)")
+shot 34_members2_name $(( $(at_mind_n $((g2 + 3))) ))
+shot 35_members2_role $(( $(at_mind_n $((g2 + 32 + 10))) ))
+shot 36_beer2_start "$(during BEER2.ZAN 10)"
+shot 37_beer2_middle "$(during BEER2.ZAN 50)"
+shot 38_beer2_end "$(during BEER2.ZAN 95)"
+g3=$(next_beat "$(scene BEER2.ZAN ended pos)" "$(scene BEER2.ZAN ended row)")
+shot 39_members3_name $(( $(at_mind_n $((g3 + 3))) ))
+shot 40_members3_role $(( $(at_mind_n $((g3 + 48 + 10))) ))
+shot 41_members3_last $(( $(at_mind_n $((g3 + 80 + 10))) ))
+# Six entries end the third group; KOFFADV slides in at once and out at row 56 or later.
+koff=$(( $(at_mind_n $((g3 + 96))) ))
+shot 42_koffadv $((koff + slide + 300))
+# POSE1 fades in after the slide out and stands until row 61 or later.
+koff_out=$(( 64 * ((g3 + 96 + 63 - 56) / 64) + 56 ))  # the first row 56 after the group
+pose=$(( $(at_mind_n "$koff_out") + slide ))
+shot 43_pose_fading_in $((pose + fade / 2))
+shot 44_pose $((pose + fade + 1000))
+# The logo-tile effect: qzlog2 fades in when the pose has faded out, stands to row 62, pumps
+# from the next row 0 to row 31 and bursts to row 63.
+pose_n=$(( (pose - mind0) * 1000 / mind_row ))
+pose_out=$(( 64 * ((pose_n + 64 - 61) / 64) + 61 ))
+logo_n=$(( 64 * ((pose_out + (2 * fade * 1000 / mind_row) + 64 - 62) / 64) + 62 ))
+shot 45_tile_logo $(( $(at_mind_n "$logo_n") - 500 ))
+shot 46_tile_logo_pump "$(at_mind_n $((logo_n + 2 + 16)))"
+shot 47_tile_logo_burst "$(at_mind_n $((logo_n + 2 + 44)))"
+
+list=$(IFS=,; echo "${times[*]}")
+run "$work/second" "$list"
+rm -f "$out"/[0-9][0-9]_*.png
+for i in "${!names[@]}"; do
+  t=${times[$i]}
+  if [ -f "$work/second/snap_$t.png" ]; then
+    cp "$work/second/snap_$t.png" "$out/${names[$i]}.png"
+  else
+    echo "no snapshot at $t ms for ${names[$i]}" >&2
+  fi
+done
+printf '%s\n' "$scenes" >"$out/scenes.txt"
+for i in "${!names[@]}"; do printf '%8d ms  %s\n' "${times[$i]}" "${names[$i]}"; done >"$out/times.txt"
+echo "Snapshots written to $out:"
+cat "$out/times.txt"
