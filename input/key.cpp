@@ -7,7 +7,7 @@
 #include "platform/pc_keyboard.h"
 #include "platform/pc_timer.h"
 
-static const char rcsid[] = "$Id: KEY.C 2.3 1996/04/28 23:17:50 zorvath Exp $";
+[[maybe_unused]] static const char rcsid[] = "$Id: KEY.C 2.3 1996/04/28 23:17:50 zorvath Exp $";
 
 namespace {
 

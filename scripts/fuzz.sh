@@ -23,6 +23,7 @@ head -c 600 /dev/zero | tr '\0' 'x' > "$seed_dir/KIV1/B.RAW"
 seq 1 200 > "$seed_dir/NUMS.TXT"
 # Seed meshes and animations made by our own generators.
 "$build/tools/kivdata/kivdata" "$build/seed-data" >/dev/null
+mkdir -p "$build/seed-data/meshes"
 "$build/show/kivmeshes" "$build/seed-data/meshes" >/dev/null
 # Copies the generated files ending in SUFFIX, up to 16 KB each, into corpus folder DIR.
 seed_from_data() {

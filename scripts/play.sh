@@ -39,4 +39,9 @@ if [ "$headless" = 1 ] && [ -f "$KIV_RECORD/video.mp4" ] && [ -f "$KIV_RECORD/au
   ffmpeg -loglevel error -y -i "$KIV_RECORD/video.mp4" -i "$KIV_RECORD/audio.wav" -c:v copy -c:a aac \
     -shortest "$KIV_RECORD/show.mp4" && echo "Video with sound: $KIV_RECORD/show.mp4"
 fi
+# The launcher ends with 255 when the second act's program is not there (this build has act one).
+if [ "$status" = 255 ] && [ ! -e kiv2.dat ]; then
+  echo "Act one has played; act two (kiv2.dat) is not part of this build yet."
+  status=0
+fi
 exit "$status"

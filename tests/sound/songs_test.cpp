@@ -28,11 +28,14 @@ int checkAlone(const char* file) {
   if (MikMod_Init("")) return 10;
   MODULE* m = Player_Load(render::show_path(file).c_str(), 64, 0);
   if (!m) return 11;
-  if (m->numpos != t.orders.size() || m->numpat != t.patterns.size()) return 12;
-  if (m->initspeed != t.speed || m->inittempo != t.tempo || m->numchn != t.channels) return 13;
-  for (int p = 0; p < m->numpat; p++)
-    if (m->pattrows[p] != 64) return 14;
-  return 0;
+  int status = 0;
+  if (m->numpos != t.orders.size() || m->numpat != t.patterns.size()) status = 12;
+  if (m->initspeed != t.speed || m->inittempo != t.tempo || m->numchn != t.channels) status = 13;
+  for (int p = 0; p < m->numpat && status == 0; p++)
+    if (m->pattrows[p] != 64) status = 14;
+  Player_Free(m);  // given back, so the leak checker of the sanitized build sees a clean exit
+  MikMod_Exit();
+  return status;
 }
 
 struct Render {
