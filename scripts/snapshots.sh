@@ -67,6 +67,11 @@ next_beat() {
   echo "$n"
 }
 at_mind_n() { echo $((mind0 + ($1 * mind_row) / 1000)); }
+# The first beat start in mind.uni at or after a time on the act's clock, as a row count.
+beat_after() {
+  local n=$(( (($1 - mind0) * 1000 + mind_row - 1) / mind_row ))
+  next_beat $((n / 64)) $((n % 64))
+}
 # A time a share of the way through a scene: during SCENE at PERCENT of its length.
 during() {
   local s e
@@ -100,13 +105,15 @@ shot 14_wtf_sliding_in $((what_end + slide / 2))
 shot 15_black_hole "$(at_wenz 5 32)"
 shot 16_black_hole_later "$(at_wenz 6 48)"
 shot 17_wtf_sliding_out $(( $(at_wenz 7 0) + slide / 2 ))
-# The picture-tile effect: a white wipe (200 rows, 10 ms each), a whitening (64 frames), the
-# picture out of white (64 frames), then it stands until position 8 and ripples to row 32.
+# The picture-tile effect: a white wipe (200 rows, 10 ms each), a whitening and the picture
+# out of white (64 steps of two frames each, one palette step and one retrace wait), then the
+# ripple from position 8 (already playing by then) to its row 32.
 tiles=$(( $(at_wenz 7 0) + slide ))
+steps=$((64 * 2 * frame_us / 1000))
 shot 18_white_wipe $((tiles + 1000))
-shot 19_girl_out_of_white $((tiles + 2000 + 64 * frame_us / 1000 + 32 * frame_us / 1000))
-shot 20_girl "$(at_wenz 7 56)"
-shot 21_girl_ripple "$(at_wenz 8 20)"
+shot 19_girl_out_of_white $((tiles + 2000 + steps + steps / 2))
+shot 20_girl_ripple "$(at_wenz 8 20)"
+shot 21_girl_ripple_later "$(at_wenz 8 30)"
 shot 22_girl_fading_out $(( $(at_wenz 8 32) + fade / 2 ))
 # mind.uni: the WHO scene from 0.5 s, KNOW slides in at position 1 and out at its row 52.
 shot 23_who_start "$(during WHO.ZAN 10)"
@@ -114,9 +121,12 @@ shot 24_who_middle "$(during WHO.ZAN 50)"
 shot 25_who_end "$(during WHO.ZAN 95)"
 shot 26_know "$(at_mind 1 40)"
 shot 27_know_sliding_out $(( $(at_mind 1 52) + slide / 2 ))
-# The member list from position 2: an entry a beat, the name from the beat's start, the role
-# from its row 7; after four entries the BEER scene, after four more BEER2.
-g1=$(next_beat 2 0)
+# The member list from position 2, or when the slide out ends if that is later: an entry a
+# beat, the name from the beat's start, the role from its row 7; after four entries the BEER
+# scene, after four more BEER2.
+list_start=$(( $(at_mind 1 52) + slide ))
+[ "$list_start" -ge "$(at_mind 2 0)" ] || list_start=$(at_mind 2 0)
+g1=$(beat_after "$list_start")
 shot 28_members1_name $(( $(at_mind_n $((g1 + 3))) ))
 shot 29_members1_role $(( $(at_mind_n $((g1 + 16 + 10))) ))
 shot 30_members1_last $(( $(at_mind_n $((g1 + 48 + 10))) ))

@@ -171,8 +171,9 @@ Pose standing(const std::string& mesh, int x, int y, int z, int ax = 0, int ay =
 
 KdAnimation logo3() {
   KdAnimation a;
-  // The emblem turns two thirds of a turn behind the title and comes to rest with it.
-  const Pose emblem = standing("KIV1/PRISM.ZOB", 0, 0, 700);
+  // The emblem turns two thirds of a turn behind the title and comes to rest above it: it is
+  // lit as the letters are, so where it crossed them the word would not read.
+  const Pose emblem = standing("KIV1/PRISM.ZOB", 0, -660, 300);
   a.objects.push_back({"KIV1/PRISM.ZOB", {key(0, moved(emblem, 0, 0, 0, 0, 0, -240)), key(LOGO3_END, emblem)}});
   // The letters flip in from above and below, one after another from the left.
   const std::vector<Placed> word = layWord("PRISMATIC");
@@ -185,7 +186,7 @@ KdAnimation logo3() {
   KdTrack camA, camB;
   shot(camA, 0, 44, {-1900, 350, -1500, -500, 0, 0}, {-900, 150, -1900, -500, 0, 0});
   shot(camB, 44, 86, {1800, -700, -2100, 500, 0, 0}, {900, -350, -2600, 500, 0, 0});
-  shot(camA, 86, LOGO3_END, {0, 250, -6500, 0, 0, 200}, {0, 0, -4300, 0, 0, 200});
+  shot(camA, 86, LOGO3_END, {0, 0, -6500, 0, -250, 200}, {0, -250, -4600, 0, -250, 200});
   a.cameras = {camA, camB};
   return a;
 }
@@ -196,7 +197,7 @@ KdAnimation what() {
   // W, H, A, T swing round from edge-on; the question mark drops in and rocks to a stop.
   for (size_t i = 0; i < 4; ++i) {
     const int leave = 8 + 10 * int(i), land = 30 + 10 * int(i);
-    const Pose start = moved(word[i].rest, 0, -300, 0, 0, 90, 0);
+    const Pose start = moved(word[i].rest, 0, -120, 0, 0, 90, 0);
     a.objects.push_back(
         {word[i].mesh, {key(0, start), key(leave, start), key(land, word[i].rest), key(WHAT_END, word[i].rest)}});
   }
@@ -206,7 +207,7 @@ KdAnimation what() {
                         key(112, moved(q, 0, 0, 0, 0, 0, -8)), key(124, moved(q, 0, 0, 0, 0, 0, 4)),
                         key(WHAT_END, q)}});
   KdTrack camA, camB;
-  shot(camA, 0, 60, {-1500, 200, -1300, -600, 0, 0}, {200, 100, -1500, 300, 0, 0});
+  shot(camA, 0, 60, {-1600, 150, -1700, -600, 0, 0}, {200, 100, -1700, 300, 0, 0});
   shot(camB, 60, 100, {1100, -900, -1500, q.x, 0, 0}, {900, -500, -1800, q.x, 0, 0});
   shot(camA, 100, WHAT_END, {0, 150, -2600, 0, 0, 0}, {0, 0, -3700, 0, 0, 0});
   a.cameras = {camA, camB};
