@@ -1,6 +1,8 @@
 // Input devices: lookup by exact name, use counts, the keyboard poll, and fatal misuse.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,8 +25,7 @@ struct Devices : testing::Test {
     pc_test_reset();
     settings_reset();
     old_dir = fs::current_path();
-    dir = fs::path(testing::TempDir()) /
-          ("kiv_input_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = kiv_scratch_path("kiv_input_");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);

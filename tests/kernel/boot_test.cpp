@@ -1,6 +1,8 @@
 // The act-one program as a user runs it: switches, boot and shutdown lines, the headless record.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -32,8 +34,7 @@ std::string read(const fs::path& path) {
 struct Boot : testing::Test {
   fs::path dir;
   void SetUp() override {
-    dir = fs::path(testing::TempDir()) /
-          ("kiv_boot_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = kiv_scratch_path("kiv_boot_");
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The act reads its archive, songs and samples from the current directory.

@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,8 @@
 // Where the child of a death test writes its standard output.
 inline std::string exit_capture_path() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "kiv_exit_" + info->test_suite_name() + "_" + info->name() + ".txt";
+  return testing::TempDir() + "kiv_exit_" + info->test_suite_name() + "_" + info->name() + "_" +
+         std::to_string(kiv_test_pid) + ".txt";
 }
 
 inline std::string exit_capture_read() {

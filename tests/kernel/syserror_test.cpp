@@ -1,6 +1,8 @@
 // The error reporter's single and double reports, the emergency exit and the debug log.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,7 @@ struct Reporter : testing::Test {
   void SetUp() override {
     settings_reset();
     old_dir = fs::current_path();
-    dir = fs::path(testing::TempDir()) / ("kiv_syserror_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = kiv_scratch_path("kiv_syserror_");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);

@@ -1,6 +1,8 @@
 // kivview run headless on every file kind: the frames it shows carry the picture and move.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -64,8 +66,7 @@ class KivviewTest : public testing::Test {
   const fs::path meshes = fs::path(KIV_SHOW_DIR) / "meshes";
 
   void SetUp() override {
-    dir = fs::path(testing::TempDir()) /
-          ("kivview_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = kiv_scratch_path("kivview_");
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -1,6 +1,8 @@
 // The launcher as a viewer meets it: answers on standard input, stub acts that leave markers.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -42,8 +44,7 @@ const char* const on_no[] = {
 struct Launcher : testing::Test {
   fs::path dir;
   void SetUp() override {
-    dir = fs::path(testing::TempDir()) /
-          ("kiv_launcher_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = kiv_scratch_path("kiv_launcher_");
     fs::remove_all(dir);
     fs::create_directories(dir / "bin");
   }

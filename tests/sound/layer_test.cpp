@@ -1,5 +1,6 @@
 // The shared layer: damaged song and WAV files, effect voices over a song, the volume scales.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <mikmod.h>
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 namespace {
 
 std::string writeTemp(const std::string& name, const std::vector<uint8_t>& data) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(data.data(), 1, data.size(), f);
   std::fclose(f);
