@@ -17,3 +17,12 @@ inline std::filesystem::path kiv_scratch_path(const std::string& prefix) {
   const std::string test = info ? info->name() : "none";
   return std::filesystem::path(testing::TempDir()) / (prefix + test + "_" + std::to_string(kiv_test_pid));
 }
+
+// Links the show directory's programs and data into `dir`, so an act can run there as a user runs
+// it. What a run writes (the debug log) is not linked: each run writes its own.
+inline void kiv_link_show_files(const std::filesystem::path& dir, const std::string& show_dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(show_dir)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "debug.log") continue;
+    std::filesystem::create_symlink(entry.path(), dir / entry.path().filename());
+  }
+}

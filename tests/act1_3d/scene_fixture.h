@@ -2,6 +2,8 @@
 // scratch directory, the memory manager, degree tables and file library started on it.
 #pragma once
 #include <gtest/gtest.h>
+
+#include "tests/scratch.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -35,7 +37,7 @@ struct SceneData : testing::Test {
       members.push_back({f.name, f.bytes});
       files()[f.name] = std::move(f.bytes);
     }
-    dir() = (std::filesystem::path(testing::TempDir()) / "kiv_scenes3d").string();
+    dir() = (std::filesystem::path(testing::TempDir()) / ("kiv_scenes3d_" + std::to_string(kiv_test_pid))).string();
     std::filesystem::create_directories(dir());
     std::string error;
     ASSERT_TRUE(archive_write_fib2(dir() + "/ROOT.FIB", members, "LZW1", &error)) << error;

@@ -3,6 +3,8 @@
 // and the whole act played headless, with Esc in each scene.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -147,11 +149,10 @@ struct Act : testing::Test {
     std::string out, log, frames;
   };
   static Run play(const std::string& name, const std::string& env) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("kiv_act1_3d_" + name);
+    const fs::path dir = fs::path(testing::TempDir()) / ("kiv_act1_3d_" + name + "_" + std::to_string(kiv_test_pid));
     fs::remove_all(dir);
     fs::create_directories(dir / "rec");
-    for (const auto& entry : fs::directory_iterator(KIV_SHOW_DIR))
-      if (entry.is_regular_file()) fs::create_symlink(entry.path(), dir / entry.path().filename());
+    kiv_link_show_files(dir, KIV_SHOW_DIR);
     const std::string command = "cd '" + dir.string() + "' && env KIV_VIDEO=headless KIV_RECORD=rec " + env +
                                 " timeout 300 '" + KIV_SHOW_DIR + "/kiv1.dat' > out.txt 2> err.txt";
     const int raw = std::system(command.c_str());

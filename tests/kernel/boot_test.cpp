@@ -38,9 +38,7 @@ struct Boot : testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The act reads its archive, songs and samples from the current directory.
-    for (const auto& entry : fs::directory_iterator(KIV_SHOW_DIR)) {
-      if (entry.is_regular_file()) fs::create_symlink(entry.path(), dir / entry.path().filename());
-    }
+    kiv_link_show_files(dir, KIV_SHOW_DIR);
   }
   void TearDown() override { fs::remove_all(dir); }
 
