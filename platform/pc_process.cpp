@@ -31,7 +31,9 @@ void pc_start(int, char**) {
     std::fprintf(stderr, "kiv: KIV_VIDEO=%s is not a backend (sdl or headless)\n", choice);
     pc_exit(2);
   }
-  pc_use_backend(&pc_sdl_backend);  // falls back to headless when no display opens
+  // With no display to talk to, headless at once (and no probe noise from the window system).
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  pc_use_backend(display ? &pc_sdl_backend : &pc_headless_backend);  // sdl falls back to headless
   pc_backend();
 }
 
