@@ -231,10 +231,31 @@ static __attribute__((noinline)) void gouraudWideRun(uint8_t* pixel, int32_t cou
 
 // One span of 8.8 colours, from `from` up to, not including, `to`. Mesh faces give spans of a
 // few pixels, so the byte loop is the common case and long spans go to the 16-pixel stores.
+// `frameEnd` is the end of the visible frame in the buffer drawn into.
 static inline void gouraudRun(uint8_t* row, int32_t from, int32_t to, uint16_t colour,
-                              uint16_t step) {
+                              uint16_t step, const uint8_t* frameEnd) {
   uint8_t* pixel = row + from;
   int32_t count = to - from;
+  if (count <= 0) return;
+  // The merge below touches up to seven bytes after the span: at most column 326 of the same
+  // row, inside the next row. Row 199 may end a 64000-byte screen, so it is written byte by
+  // byte; the rows below it are in the 400-row buffer that the fillers may write anyway.
+  if (count <= 8 && (pixel + 8 <= frameEnd || pixel >= frameEnd)) {
+    // Up to eight pixels without a loop (whose exit would be mispredicted for every short
+    // span): the eight colours are made at once, and the span's bytes are merged into the
+    // eight bytes at the span's start, the others written back as they were.
+    const __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(colour)),
+                                        _mm_mullo_epi16(_mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0),
+                                                        _mm_set1_epi16(static_cast<int16_t>(step))));
+    const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(lanes, 8), _mm_setzero_si128());
+    const uint64_t values = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+    const uint64_t mask = ~uint64_t{0} >> (64 - 8 * count);
+    uint64_t old;
+    std::memcpy(&old, pixel, 8);
+    old = (old & ~mask) | (values & mask);
+    std::memcpy(pixel, &old, 8);
+    return;
+  }
   if (__builtin_expect(count >= 32, 0)) {
     gouraudWideRun(pixel, count, colour, step);
     return;
@@ -254,7 +275,7 @@ static inline void gouraudHalf(uint8_t* out, int32_t from, int32_t to, int32_t l
   uint8_t* row = out + from * FRAME_W;
   for (int32_t n = to - from; n > 0; --n, row += FRAME_W) {
     const int32_t left = leftX >> 16, right = rightX >> 16;
-    gouraudRun(row, left, right, static_cast<uint16_t>(leftC), pixelStep);
+    gouraudRun(row, left, right, static_cast<uint16_t>(leftC), pixelStep, out + FRAME_BYTES);
     if (Log && right > left) {
       logShadedSpan(static_cast<int32_t>(row - out) + left, right - left, static_cast<uint16_t>(leftC), pixelStep);
     }
@@ -579,7 +600,7 @@ const uint32_t* replaySpans(const uint32_t* words, uint32_t spans, SpanKind kind
       for (; spans > 0; --spans, words += 2) {
         const uint32_t place = words[0], colour = words[1];
         gouraudRun(out + (place & SPAN_OFFSET_MASK), 0, static_cast<int32_t>(place >> SPAN_COUNT_SHIFT),
-                   static_cast<uint16_t>(colour), static_cast<uint16_t>(colour >> 16));
+                   static_cast<uint16_t>(colour), static_cast<uint16_t>(colour >> 16), out + FRAME_BYTES);
       }
       return words;
     case SPAN_TEXTURED: return replayTextured<2>(out, words, spans, TexturedPlot{texture});

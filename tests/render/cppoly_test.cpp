@@ -272,3 +272,16 @@ TEST_F(RasterTest, WideTrianglesKeepTheirShape) {
   EXPECT_EQ(rowCount(50), 320);
   EXPECT_EQ(rowCount(99), 320);  // x reaches 700 on the last row
 }
+
+// Short gouraud spans are written eight bytes at a time; on the last visible row those bytes
+// could reach past a 64000-byte screen, so that row is written pixel by pixel (the sanitizer
+// build reports any access past the screen's end).
+TEST_F(RasterTest, ShortGouraudSpansOnTheLastRowStayInsideTheScreen) {
+  std::vector<uint8_t> screen(FRAME_BYTES, 0);
+  drawTarget = screen.data();
+  TriGouraud t{312, 196, 318, 196, 318, 200, 30, 40, 50};
+  drawGouraudTriangle(&t);
+  EXPECT_EQ(screen[(FRAME_H - 1) * FRAME_W + 316], 45);
+  EXPECT_EQ(screen[(FRAME_H - 1) * FRAME_W + 317], 46);
+  EXPECT_EQ(screen[(FRAME_H - 1) * FRAME_W + 318], 0);
+}

@@ -26,7 +26,8 @@ struct Random {
     return static_cast<uint32_t>(state >> 33);
   }
   int32_t range(int32_t low, int32_t high) {  // inclusive
-    return low + static_cast<int32_t>(next() % static_cast<uint32_t>(high - low + 1));
+    const uint64_t span = static_cast<uint64_t>(int64_t{high} - low + 1);
+    return static_cast<int32_t>(low + static_cast<int64_t>(next() % span));
   }
   float unit() { return static_cast<float>(next() & 0xFFFFFF) / 16777216.0f; }
 };
