@@ -124,7 +124,7 @@ void pc_frame_rgb(const uint8_t* display, const uint8_t* dac, uint8_t* rgb) {
   for (int i = 0; i < PC_SCREEN_BYTES; i++) std::memcpy(rgb + i * 3, wide + display[i] * 3, 3);
 }
 
-bool pc_write_png(const std::string& path, const uint8_t* rgb) {
+bool pc_write_png(const std::string& path, const uint8_t* rgb, int width, int height) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -135,11 +135,10 @@ bool pc_write_png(const std::string& path, const uint8_t* rgb) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, PC_SCREEN_W, PC_SCREEN_H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < PC_SCREEN_H; y++)
-    png_write_row(png, const_cast<png_bytep>(rgb + y * PC_SCREEN_W * 3));
+  for (int y = 0; y < height; y++) png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * width * 3));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;

@@ -28,5 +28,5 @@ void pc_record_close();
 
 // The frame as 320x200 RGB24 through the DAC, 6-bit components widened to 8 bits.
 void pc_frame_rgb(const uint8_t* display, const uint8_t* dac, uint8_t* rgb);
-// Write a 320x200 RGB24 PNG; false on failure.
-bool pc_write_png(const std::string& path, const uint8_t* rgb);
+// Write an RGB24 PNG (a frame is 320x200); false on failure.
+bool pc_write_png(const std::string& path, const uint8_t* rgb, int width = 320, int height = 200);
