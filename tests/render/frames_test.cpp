@@ -246,6 +246,9 @@ TEST_F(FramesTest, FrameSequencesDrawTheirKnownPixels) {
       {"textured", false, 50, 50, 200, kTextured, 1, 0xd3add672b86d6159u},
       {"kiv1 types", false, 40, 24, 230, kEveryOne, 14, 0x139278d8bb5da6bfu},
       {"kiv2 types", true, 40, 24, 230, kEveryTwo, 15, 0x14ea790ecaf2bf0du},
+      // Vertex and face counts that are not multiples of four.
+      {"kiv1 odd counts", false, 23, 13, 230, kEveryOne, 14, 0xb3d9d55921239e7bu},
+      {"kiv2 odd counts", true, 23, 13, 230, kEveryTwo, 15, 0x5b9ad33c01989f38u},
   };
   for (const SceneCase& s : scenes) {
     const uint64_t value = playScene(s, [this](Hash& h) { collect(h); });
