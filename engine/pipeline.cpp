@@ -40,13 +40,18 @@ static inline float power8(float c) {
   return c4 * c4;
 }
 
-int32_t pipelineShade(const Vector* normal, const Vector* light) {
-  const float c = dot(*normal, *light);
+// The kiv1 intensity, inlined for the per-vertex work: e lies in 0..1 after the limits, so the
+// colour needs no range check; only NaN (from a damaged normal) gives 0, as truncToInt does.
+static inline int32_t shadeOf(const Vector& normal, const Vector& light) {
+  const float c = dot(normal, light);
   float e = DIFFUSE * c + SPECULAR * power8(c) + AMBIENT;
   if (e > 1.0f) e = 1.0f;
   if (e < 0.0f) e = 0.0f;
-  return truncToInt(SHADE_BASE + SHADE_RANGE * e);
+  const float shade = SHADE_BASE + SHADE_RANGE * e;
+  return shade == shade ? static_cast<int32_t>(shade) : 0;
 }
+
+int32_t pipelineShade(const Vector* normal, const Vector* light) { return shadeOf(*normal, *light); }
 
 int32_t pipelineViewShade(float h) { return truncToInt(86.0f + 40.0f * h - 30.0f * power8(h)); }
 
@@ -252,17 +257,6 @@ static void transformVertices(Object* object, const Camera& camera, const Render
                  truncToInt(view.x / view.z * PROJECTION_SCALE + SCREEN_CENTRE_X),
                  truncToInt(view.y / view.z * PROJECTION_SCALE + SCREEN_CENTRE_Y), true, profile);
   }
-}
-
-// The kiv1 intensity of pipelineShade, inlined for the per-vertex work: e lies in 0..1 after
-// the limits, so the colour needs no range check, only NaN (from a damaged normal) gives 0.
-static inline int32_t shadeOf(const Vector& normal, const Vector& light) {
-  const float c = dot(normal, light);
-  float e = DIFFUSE * c + SPECULAR * power8(c) + AMBIENT;
-  if (e > 1.0f) e = 1.0f;
-  if (e < 0.0f) e = 0.0f;
-  const float shade = SHADE_BASE + SHADE_RANGE * e;
-  return shade == shade ? static_cast<int32_t>(shade) : 0;
 }
 
 static inline void lightFace(Face& face, const Vector& light) {
