@@ -1,6 +1,8 @@
 // The engine's texture table and its use of the file library.
 #include <gtest/gtest.h>
 
+#include "tests/scratch.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +25,7 @@ class EngineTest : public RasterTest {
  protected:
   void SetUp() override {
     RasterTest::SetUp();
-    dir = testing::TempDir() + "kiv_engine_textures/";
+    dir = kiv_scratch_path("kiv_engine_textures_").string() + "/";
     std::filesystem::create_directories(dir);
     writeFile("FIRST.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 17));
     writeFile("SECOND.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 29));
@@ -33,7 +35,10 @@ class EngineTest : public RasterTest {
     if (!filelib_initialised()) init_filelib();
     engineFreeTextures();
   }
-  void TearDown() override { engineFreeTextures(); }
+  void TearDown() override {
+    engineFreeTextures();
+    std::filesystem::remove_all(dir);
+  }
 
   void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen((dir + name).c_str(), "wb");
@@ -94,7 +99,7 @@ TEST_F(EngineTest, StartAndStopWithTheArchivedFileListLeaveNoBlocks) {
   const std::string archive = dir + "ENGINE.FIB";
   std::string error;
   ASSERT_TRUE(archive_write_fib2(archive, members, "LZW1", &error)) << error;
-  const std::string empty = testing::TempDir() + "kiv_engine_empty/";
+  const std::string empty = kiv_scratch_path("kiv_engine_empty_").string() + "/";
   std::filesystem::create_directories(empty);
 
   reset_filelib();
