@@ -8,6 +8,55 @@
 
 namespace {
 
+// Hair in the portrait's hair ramp (128..191): a crown round the head, straight falls to
+// the shoulders on both sides, and a fringe cut in shallow points over the forehead (`fringe`
+// draws only that, over the face). The shape is mirror-symmetric about the face's middle.
+// Strands run out from a parting above the crown, so the stripes follow the hair's flow; a
+// sheen crosses the crown, lighter on the upper left where the light comes from, and the
+// hair darkens towards its outline.
+constexpr int HAIR_X = 160, PART_Y = 2;
+
+bool inHair(int x, int y) {
+  const int dx = x - HAIR_X < 0 ? HAIR_X - x : x - HAIR_X;
+  if (y <= 96) return kdInEllipse(x, y, HAIR_X, 92, 78, 76);
+  // The falls narrow a little towards their tips, which are cut in soft points.
+  const int half = 78 - (y - 96) / 12;
+  const int tip = 196 - 6 * (kdSin(dx * 160) < 0 ? -kdSin(dx * 160) : kdSin(dx * 160)) / 16384;
+  return dx <= half && y < tip;
+}
+
+bool inFringe(int x, int y) {
+  if (!kdInEllipse(x, y, HAIR_X, 100, 52, 64) || !inHair(x, y)) return false;
+  const int dx = x - HAIR_X < 0 ? HAIR_X - x : x - HAIR_X;
+  // Locks every 16 pixels ending in soft points, a little longer towards the temples.
+  const int phase = (x + 1024 - HAIR_X + 8) % 16, s = kdSin(phase * 128);
+  return y < 64 + dx / 8 + 8 * s / 16384;
+}
+
+void hair(KdCanvas& c, bool fringe) {
+  for (int y = 0; y < KD_H; ++y)
+    for (int x = 0; x < KD_W; ++x) {
+      if (!(fringe ? inFringe(x, y) : inHair(x, y))) continue;
+      const int dx = x - HAIR_X, dy = y - PART_Y;
+      const int angle = kdAtan2(dy, dx);  // the strand through this pixel
+      const int r = int(kdIsqrt(uint64_t(dx * dx + dy * dy)));
+      int v = 1900;
+      v += kdSin(angle * 37 + r * 9) / 40 + kdSin(angle * 91) / 70;  // strands, fine and broad
+      const int ring = 64 - (r - 60 < 0 ? 60 - r : r - 60) * 64 / 20;  // the sheen across the crown
+      if (ring > 0 && y < 96) v += ring * (dx < 0 ? 14 : 7);
+      const int edge = (dx < 0 ? -dx : dx) * 100 / 78;
+      v -= edge * edge / 12;
+      if (fringe) v += (y - 40) * 8;  // the fringe catches light towards its points
+      c.pixels[y * KD_W + x] = uint8_t(128 + kdDither(v, 60, x, y));
+    }
+  if (fringe) return;
+  // A dark outline where the hair meets the sky.
+  for (int y = 1; y < KD_H - 1; ++y)
+    for (int x = 1; x < KD_W - 1; ++x)
+      if (inHair(x, y) && !(inHair(x - 1, y) && inHair(x + 1, y) && inHair(x, y - 1) && inHair(x, y + 1)))
+        c.pixels[y * KD_W + x] = 128;
+}
+
 // A portrait in flat poster colours: sky, hair, face, eyes, a scarf. Full screen, with no
 // black, because the tile effect leaves uncovered pixels as they were.
 KdCanvas portrait() {
@@ -24,15 +73,11 @@ KdCanvas portrait() {
   kdSetColour(p, KD_WHITE, {63, 63, 63});  // the wipe before the picture appears
   kdGradient(c, 0, 0, KD_W, KD_H, KD_BACK, 400, 3800);
   kdStars(c, 0, KD_BACK, 0);
-  const KdRange hair{128, 64}, skin{64, 64};
-  // Hair behind the face: a big dark ball with a long fall on both sides.
-  kdBall(c, 160, 86, 78, 74, hair);
-  kdTube(c, 104, 100, 92, 190, 22, hair);
-  kdTube(c, 216, 100, 228, 190, 22, hair);
+  const KdRange skin{64, 64};
+  hair(c, false);                           // the crown and the falls behind the face
   kdTube(c, 160, 150, 160, 210, 22, skin);  // neck
   kdBall(c, 160, 100, 52, 64, skin);        // face
-  // Fringe over the forehead.
-  for (int i = 0; i < 7; ++i) kdTube(c, 112 + i * 16, 30, 108 + i * 16, 62 - (i % 2) * 8, 12, hair);
+  hair(c, true);                            // the fringe over the forehead
   // Eyes: white, iris, pupil, a light spot; brows; mouth.
   for (int s = -1; s <= 1; s += 2) {
     const int ex = 160 + s * 22;

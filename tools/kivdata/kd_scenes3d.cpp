@@ -208,7 +208,8 @@ KdAnimation what() {
                         key(WHAT_END, q)}});
   KdTrack camA, camB;
   shot(camA, 0, 60, {-1600, 150, -1700, -600, 0, 0}, {200, 100, -1700, 300, 0, 0});
-  shot(camB, 60, 100, {1100, -900, -1500, q.x, 0, 0}, {900, -500, -1800, q.x, 0, 0});
+  // The second shot looks down from the right over the whole word as the question mark drops.
+  shot(camB, 60, 100, {1300, -1000, -2500, 200, -200, 0}, {1000, -700, -2800, 200, -200, 0});
   shot(camA, 100, WHAT_END, {0, 150, -2600, 0, 0, 0}, {0, 0, -3700, 0, 0, 0});
   a.cameras = {camA, camB};
   return a;
@@ -217,20 +218,24 @@ KdAnimation what() {
 KdAnimation who() {
   KdAnimation a;
   const std::vector<Placed> word = layWord("WHO?");
-  // The letters glide forward out of the dark, turned away, and line up; then the question
-  // mark turns once round.
+  // The letters glide forward out of the dark one after another, each along the line from the
+  // first shot's camera through its own place, so that far off it is small but already in its
+  // place and never crosses a letter that has landed; then the question mark turns once round.
+  const int eye[3] = {-300, 80, -2100};
   for (size_t i = 0; i < word.size(); ++i) {
-    const Pose start = moved(word[i].rest, 0, 0, 900 + 700 * int(i), 0, -40, 0);
-    const int land = 60 + 14 * int(i);
-    std::vector<KdKey> keys = {key(0, start), key(land, word[i].rest)};
-    if (i == 3) keys.push_back(key(128, word[i].rest));
-    keys.push_back(key(WHO_END, moved(word[i].rest, 0, 0, 0, 0, i == 3 ? 360 : 0, 0)));
+    const Pose& rest = word[i].rest;
+    const Pose start = moved(rest, 4 * (rest.x - eye[0]), 4 * (rest.y - eye[1]), 4 * (rest.z - eye[2]), 0, -60, 0);
+    const int leave = 2 + 12 * int(i), land = 26 + 12 * int(i);
+    std::vector<KdKey> keys = {key(0, start), key(leave, start), key(land, rest)};
+    if (i == 3) keys.push_back(key(128, rest));
+    keys.push_back(key(WHO_END, moved(rest, 0, 0, 0, 0, i == 3 ? 360 : 0, 0)));
     a.objects.push_back({word[i].mesh, keys});
   }
+  // The second shot looks up from the right at the whole word, the third pulls back from it.
   KdTrack camA, camB, camC;
-  shot(camA, 0, 64, {-1100, 150, -1500, -300, 0, 400}, {-500, 50, -1700, -350, 0, 0});
-  shot(camB, 64, 128, {800, 800, -1500, 250, 0, 0}, {400, 450, -1900, 250, 0, 0});
-  shot(camC, 128, WHO_END, {0, 0, -1500, 0, 0, 0}, {0, -80, -3400, 0, 0, 0});
+  shot(camA, 0, 64, {-400, 110, -2300, -100, 0, 0}, {eye[0], eye[1], eye[2], -80, 0, 0});
+  shot(camB, 64, 128, {900, 700, -2000, 0, 0, 0}, {600, 450, -2300, 0, 0, 0});
+  shot(camC, 128, WHO_END, {0, 0, -2100, 0, 0, 0}, {0, -80, -3400, 0, 0, 0});
   a.cameras = {camA, camB, camC};
   return a;
 }
