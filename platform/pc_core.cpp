@@ -6,7 +6,7 @@
 #include "platform/pc_audio.h"
 #include "platform/pc_clock.h"
 
-uint8_t pc_display[PC_SCREEN_BYTES];
+uint8_t pc_display[PC_DISPLAY_MEMORY_BYTES];
 uint8_t pc_dac[PC_DAC_BYTES];
 int pc_mode = 0x03;
 static uint8_t misc_output = 0x67;  // what the BIOS leaves for text mode

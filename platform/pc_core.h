@@ -53,7 +53,7 @@ bool pc_backend_started();
 void pc_use_backend(const PcBackend* backend);
 
 // The machine: display memory, DAC, mode registers.
-extern uint8_t pc_display[PC_SCREEN_BYTES];
+extern uint8_t pc_display[PC_DISPLAY_MEMORY_BYTES];
 extern uint8_t pc_dac[PC_DAC_BYTES];
 extern int pc_mode;
 

@@ -7,6 +7,10 @@ inline constexpr int PC_SCREEN_W = 320;
 inline constexpr int PC_SCREEN_H = 200;
 inline constexpr int PC_SCREEN_BYTES = PC_SCREEN_W * PC_SCREEN_H;
 inline constexpr int PC_DAC_BYTES = 768;
+// Display memory reaches past the visible frame, as the adapter's does: drawing that runs below
+// row 199 (the rasterisers may write rows up to 318 into a back-buffer block of the same size)
+// lands in memory nobody sees instead of outside the platform's buffer.
+inline constexpr int PC_DISPLAY_MEMORY_BYTES = 2 * PC_SCREEN_BYTES;
 
 // The mode-13h display: 800 x 449 dots at 25.175 MHz, 70.086 Hz. Frame k's vertical retrace
 // starts at exactly k * PC_FRAME_US_NUM / PC_FRAME_US_DEN microseconds of the platform clock.
@@ -18,7 +22,8 @@ void pc_set_mode(int mode);
 // BIOS video service 0Fh: the current video mode. Main flow only.
 int pc_get_mode();
 
-// The 64000 bytes of display memory (what the show calls the screen, address 0xA0000).
+// Display memory (what the show calls the screen, address 0xA0000): the first 64000 of its
+// PC_DISPLAY_MEMORY_BYTES bytes are the frame.
 // Valid for the whole process; the backend scans it out at every retrace that passes
 // while the program is inside a platform call.
 uint8_t* pc_display_memory();

@@ -44,6 +44,7 @@ struct Boot : testing::Test {
 
   // Runs the program in the test's directory with `env` settings; standard output captured.
   Outcome run(const std::string& args, const std::string& env = "") {
+    fs::remove(dir / "debug.log");  // the act lists its folder's files: every run sees the same ones
     const std::string command = "cd '" + dir.string() + "' && env KIV_VIDEO=headless " + env + " '" +
                                 KIV_SHOW_DIR + "/kiv1.dat' " + args + " > out.txt 2> err.txt";
     const int raw = std::system(command.c_str());
