@@ -106,9 +106,11 @@ int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8
   for (int y = 0; y < PC_SCREEN_H; y++) {
     const uint8_t* row = screen + y * PC_SCREEN_W;
     bool d = std::memcmp(old_screen + y * PC_SCREEN_W, row, PC_SCREEN_W) != 0;
-    if (!d && any_colour) {
+    // A row whose bytes stayed the same is dirty when it uses a changed colour; under a fade
+    // every colour changes, so the scan stops at the first block that shows one.
+    for (int x = 0; !d && any_colour && x < PC_SCREEN_W; x += 32) {
       uint8_t uses = 0;
-      for (int x = 0; x < PC_SCREEN_W; x++) uses |= uint8_t(changed[row[x]]);
+      for (int k = 0; k < 32; k++) uses |= uint8_t(changed[row[x + k]]);
       d = uses != 0;
     }
     dirty[y] = d;

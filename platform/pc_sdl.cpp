@@ -1,6 +1,8 @@
 // The SDL backend: a window on the display memory, keys as IRQ 1, IRQ 0 on a timer thread of
 // its own, audio through the SDL queue, wall-clock time; every wait sleeps.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -29,6 +31,16 @@ constexpr uint64_t RETRACE_US = 1000;
 // At most this many overdue timer interrupts are made up after a stall; the rest are dropped,
 // as the interrupt controller would.
 constexpr int MAX_LATE_IRQS = 4;
+// The main flow looks at the window's events at least this often while it is inside platform
+// calls, so that a key reaches the IRQ 1 handler within one display frame (14.27 ms) of its
+// press; and not again sooner than EVENT_POLL_MIN_US, so that a flow making many short calls
+// (a retrace wait, a song wait's 10 ms pauses) polls once per wake-up, not once per call.
+constexpr uint64_t EVENT_POLL_MAX_US = 12000;
+constexpr uint64_t EVENT_POLL_MIN_US = 4000;
+// Under X11 a poll first asks the display connection whether anything arrived, which costs a
+// fraction of SDL's own poll; SDL still polls after our own requests to the display (their
+// replies may bring events along) and at least this often, for its own periodic work.
+constexpr uint64_t SDL_POLL_MAX_US = 250000;
 
 struct Sdl {
   Clock::time_point t0;
@@ -45,10 +57,21 @@ struct Sdl {
   bool shown_graphics = false;
   uint8_t shown_screen[PC_SCREEN_BYTES];
   uint8_t shown_dac[PC_DAC_BYTES];
-  // Retraces at which the picture was looked at, and pictures sent to the window (KIV_SDL_STATS).
+  // The main flow's waits: when the events were last looked at, the last interrupt an idle
+  // step returned after, and which retrace interval (2 per frame) the last retrace read fell in.
+  uint64_t polled_us = 0;
+  int x11_fd = -1;         // the X display connection, when SDL runs on X11
+  bool sdl_poll_due = true; // a request went to the display since SDL's last poll
+  uint64_t sdl_polled_us = 0;
+  uint64_t idle_seen_irq = 0;
+  uint64_t read_interval = UINT64_MAX;
+  // Retraces at which the picture was looked at, pictures sent to the window, the main
+  // flow's wake-ups and event polls (KIV_SDL_STATS).
   uint64_t retraces_seen = 0;
   uint64_t presents = 0;
   uint64_t present_cpu_ns = 0;
+  uint64_t wakes = 0;
+  uint64_t polls = 0;
   pthread_t timer_thread;
   bool stats = false;
   std::deque<uint8_t> held_keys;  // main thread only
@@ -63,14 +86,18 @@ Sdl s;
 std::recursive_mutex irq_lock;
 thread_local int irq_depth = 0;
 
-// The timer thread sleeps on timer_cv; the main flow's waits sleep on main_cv until an IRQ.
+// The timer thread sleeps on timer_cv; the main flow's waits sleep on main_cv. A wake-up
+// costs tens of microseconds of CPU on a virtual machine, so the timer thread wakes the main
+// flow only while it waits for an interrupt (an idle step): delays and retrace waits sleep
+// through the interrupts, which run on their own thread anyway.
 std::mutex timer_mutex;
 std::condition_variable timer_cv;
 std::atomic<uint64_t> pit_generation{0};
 std::atomic<bool> timer_stop{false};
 std::mutex main_mutex;
 std::condition_variable main_cv;
-std::atomic<uint64_t> irq_seq{0};
+uint64_t irq_seq = 0;         // IRQ 0s delivered; guarded by main_mutex
+bool main_wants_irq = false;  // the main flow sleeps until the next IRQ 0; guarded by main_mutex
 
 uint64_t now_us() {
   return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.t0).count());
@@ -135,11 +162,13 @@ void timer_thread() {
     if (timer_stop) return;
     if (generation != pit_generation || now_us() < due) continue;
     interrupt(0, 0);
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(main_mutex);
       irq_seq++;
+      wake = main_wants_irq;
     }
-    main_cv.notify_all();
+    if (wake) main_cv.notify_one();
     last = due;
     const uint64_t period = pc_pit_time(pc_pit_count.load()) + 1;
     if (now_us() > due + MAX_LATE_IRQS * period) last = now_us();
@@ -172,6 +201,11 @@ void create_window() {
     pc_exit(2);
   }
   s.repaint_all = true;
+  s.sdl_poll_due = true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11)
+    s.x11_fd = ConnectionNumber(info.info.x11.display);
 }
 
 // Window rows [first, last) go out in one rectangle; runs closer than this many rows apart
@@ -185,36 +219,26 @@ uint64_t cpu_ns(clockid_t clock) {
   return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
-// Show the display memory and DAC once per retrace, and only what changed since the last
-// picture: an unchanged frame costs the compares, a changed one repaints its dirty rows.
-void paint_changes() {
-  const uint64_t frame = pc_frame_at(now_us());
-  if (frame == s.presented_frame && !s.repaint_all) return;
-  s.presented_frame = frame;
-  s.retraces_seen++;
-  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-  if (!surface) return;
+// The window's pixels as the painter takes them; repaints everything when they moved.
+void window_pixels(SDL_Surface* surface) {
   const PcPixels& t = s.scaler.target;
   if (surface->pixels != t.pixels || surface->w != t.w || surface->h != t.h || surface->pitch != t.pitch)
     s.repaint_all = true;
-  const bool graphics = pc_mode == 0x13;
-  bool dirty[PC_SCREEN_H];
-  if (s.repaint_all || graphics != s.shown_graphics) {
-    std::fill(dirty, dirty + PC_SCREEN_H, true);
-  } else if (pc_dirty_rows(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
-    return;
-  }
+  if (!s.repaint_all) return;
+  PcPixels pixels;
+  pixels.pixels = static_cast<uint8_t*>(surface->pixels);
+  pixels.pitch = surface->pitch;
+  pixels.w = surface->w;
+  pixels.h = surface->h;
+  pixels.bytes_per_pixel = surface->format->BytesPerPixel;
+  pc_scaler_setup(s.scaler, pixels, s.integer_scale);
+  pc_scaler_clear(s.scaler);
+}
+
+// Paint the rows marked in `dirty` and send them to the window.
+void paint_rows(SDL_Surface* surface, const bool dirty[PC_SCREEN_H], bool graphics) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  if (s.repaint_all) {
-    PcPixels pixels;
-    pixels.pixels = static_cast<uint8_t*>(surface->pixels);
-    pixels.pitch = surface->pitch;
-    pixels.w = surface->w;
-    pixels.h = surface->h;
-    pixels.bytes_per_pixel = surface->format->BytesPerPixel;
-    pc_scaler_setup(s.scaler, pixels, s.integer_scale);
-    pc_scaler_clear(s.scaler);
-  }
+  window_pixels(surface);
   uint32_t colours[256];
   pc_dac_colours(pc_dac, graphics, map_rgb, surface->format, colours);
   SDL_Rect rects[MAX_RECTS];
@@ -242,6 +266,7 @@ void paint_changes() {
   std::memcpy(s.shown_dac, pc_dac, PC_DAC_BYTES);
   s.shown_graphics = graphics;
   s.presents++;
+  s.sdl_poll_due = true;
   if (s.repaint_all) {
     SDL_UpdateWindowSurface(s.window);  // the letterbox bars too
   } else if (count > 0) {
@@ -250,12 +275,37 @@ void paint_changes() {
   s.repaint_all = false;
 }
 
+// Show the display memory and DAC once per retrace, and only what changed since the last
+// picture: an unchanged frame costs the compares, a changed one repaints its dirty rows.
 void present() {
   if (!s.window) return;
-  if (!s.stats) return paint_changes();
+  const uint64_t frame = pc_frame_at(now_us());
+  if (frame == s.presented_frame && !s.repaint_all) return;
+  s.presented_frame = frame;
+  s.retraces_seen++;
+  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+  if (!surface) return;
+  const bool graphics = pc_mode == 0x13;
+  bool dirty[PC_SCREEN_H];
+  if (s.repaint_all || graphics != s.shown_graphics) {
+    std::fill(dirty, dirty + PC_SCREEN_H, true);
+  } else if (pc_dirty_rows(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
+    return;
+  }
+  if (!s.stats) return paint_rows(surface, dirty, graphics);
   const uint64_t t = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
-  paint_changes();
+  paint_rows(surface, dirty, graphics);
   s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
+}
+
+// Whether the window shows something other than the display memory and DAC now: a wait
+// then wakes at the next retrace to show it, and otherwise sleeps through the retraces.
+bool picture_pending() {
+  if (!s.window) return false;
+  const bool graphics = pc_mode == 0x13;
+  if (s.repaint_all || graphics != s.shown_graphics) return true;
+  return std::memcmp(s.shown_dac, pc_dac, PC_DAC_BYTES) != 0 ||
+         std::memcmp(s.shown_screen, pc_display, PC_SCREEN_BYTES) != 0;
 }
 
 // --- input ---
@@ -275,6 +325,7 @@ void key_event(const SDL_KeyboardEvent& e) {
       s.fullscreen = !s.fullscreen;
       SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       s.repaint_all = true;
+      s.sdl_poll_due = true;
     }
     s.swallow_enter_release = down;
     return;
@@ -299,8 +350,18 @@ void mouse_event(int events) {
   irq_depth--;
 }
 
-void pump() {
-  if (!on_main()) return;
+// Whether SDL's event poll may find something: always, unless the X display connection is
+// known, nothing has been asked of the display since SDL last polled, and nothing arrived.
+bool events_may_wait(uint64_t now) {
+  if (s.x11_fd < 0 || s.sdl_poll_due || now - s.sdl_polled_us >= SDL_POLL_MAX_US) return true;
+  pollfd fd{s.x11_fd, POLLIN, 0};
+  return ::poll(&fd, 1, 0) != 0;
+}
+
+void poll_events() {
+  s.sdl_poll_due = false;
+  s.sdl_polled_us = now_us();
+  s.polls++;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -317,36 +378,88 @@ void pump() {
       default: break;
     }
   }
+}
+
+// The window's side of a platform call: its events when they are due, then the picture if a
+// retrace has passed since the last one.
+void pump() {
+  if (!on_main()) return;
+  const uint64_t now = now_us();
+  if (now - s.polled_us >= EVENT_POLL_MIN_US) {
+    s.polled_us = now;
+    if (events_may_wait(now)) poll_events();
+  }
   present();
 }
 
-// Sleep until `deadline`, or until an IRQ has run when `wake_on_irq`.
-void sleep_until(uint64_t deadline, bool wake_on_irq) {
-  const uint64_t seq = irq_seq;
+// Sleep until `deadline`, or until an IRQ 0 after the `seen`th when `wake_on_irq`; never past
+// the next event poll. Returns the IRQ 0 count at the wake-up.
+uint64_t sleep_until(uint64_t deadline, bool wake_on_irq, uint64_t seen = 0) {
+  deadline = std::min(deadline, s.polled_us + EVENT_POLL_MAX_US);
   std::unique_lock<std::mutex> lock(main_mutex);
-  main_cv.wait_until(lock, at(deadline), [&] { return wake_on_irq && irq_seq != seq; });
+  if (wake_on_irq && irq_seq != seen) return irq_seq;
+  main_wants_irq = wake_on_irq;
+  main_cv.wait_until(lock, at(deadline), [&] { return wake_on_irq && irq_seq != seen; });
+  main_wants_irq = false;
+  s.wakes++;
+  return irq_seq;
 }
 
-// The events and the picture are handled first, then the sleep until the next retrace edge
-// or interrupt: a caller that wakes at an edge sees it at once, and the frame is presented on
-// its next call. Input waits for the next wake-up (a few milliseconds at most), which spares a
-// wake-up every millisecond just to look for it.
+uint64_t irqs_delivered() {
+  std::lock_guard<std::mutex> lock(main_mutex);
+  return irq_seq;
+}
+
+// The start of the next retrace after `now` when the window must show a new picture then;
+// else `fallback`.
+uint64_t next_picture(uint64_t now, uint64_t fallback) {
+  const uint64_t retrace = pc_frame_start(pc_frame_at(now) + 1);
+  return retrace < fallback && picture_pending() ? retrace : fallback;
+}
+
+// A busy loop's step: the loop waits for something an interrupt changes. An interrupt that
+// came since the last step returns at once; otherwise it sleeps until the next one, waking
+// at a retrace only to show a new picture.
 void idle() {
   pump();
-  sleep_until(pc_next_edge(now_us(), RETRACE_US), true);
-}
-
-void after_retrace_read() {
+  const uint64_t seen = irqs_delivered();
+  if (seen != s.idle_seen_irq) {
+    s.idle_seen_irq = seen;
+    return;
+  }
+  const uint64_t now = now_us();
+  s.idle_seen_irq = sleep_until(next_picture(now, s.polled_us + EVENT_POLL_MAX_US), true, seen);
   pump();
-  sleep_until(pc_next_edge(now_us(), RETRACE_US), true);
 }
 
+// Which half of a frame `t` lies in: its retrace (even) or the rest (odd).
+uint64_t retrace_interval(uint64_t t) {
+  const uint64_t k = pc_frame_at(t);
+  return 2 * k + (t < pc_frame_start(k) + RETRACE_US ? 0 : 1);
+}
+
+// A loop on the retrace bit waits for its next edge. The first read after an edge returns at
+// once: it is the one that sees the change, and what the caller does next (read the timer,
+// load the DAC) happens at the edge, not after a picture. A read in the same half of the frame
+// as the previous one shows the picture if a retrace passed, then sleeps until the next edge.
+// So a retrace wait sleeps once, to the edge it waits for, and a loop on the bit cannot spin.
+void after_retrace_read() {
+  const uint64_t interval = retrace_interval(now_us());
+  if (interval != s.read_interval) {
+    s.read_interval = interval;
+    return;
+  }
+  pump();
+  sleep_until(pc_next_edge(now_us(), RETRACE_US), false);
+}
+
+// The C library's delay: sleeps through to the end, waking at a retrace only to show a
+// picture the caller left (or an interrupt changed), and for the event polls.
 void delay_us(uint64_t us) {
   const uint64_t deadline = now_us() + us;
   pump();
   for (uint64_t now = now_us(); now < deadline; now = now_us()) {
-    const uint64_t frame = pc_frame_start(pc_frame_at(now) + 1);
-    sleep_until(frame < deadline ? frame : deadline, false);
+    sleep_until(next_picture(now, deadline), false);
     pump();
   }
 }
@@ -398,7 +511,12 @@ bool audio_open(int rate, int channels, int bits) {
   want.format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
   want.samples = 512;
   s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (!s.audio) return false;
+  if (!s.audio) {
+    // Without a device the show runs silent; the subsystem goes too, since some of SDL's
+    // audio drivers keep a thread looking for devices every second.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   s.audio_rate = rate;
   s.audio_frame_bytes = channels * bits / 8;
   SDL_PauseAudioDevice(s.audio, 0);
@@ -428,6 +546,7 @@ void audio_close() {
 
 bool mouse_reset() {
   if (s.window) SDL_ShowCursor(SDL_DISABLE);  // the show draws its own pointer
+  s.sdl_poll_due = true;
   return true;
 }
 
@@ -439,10 +558,12 @@ void print_stats() {
   clockid_t timer_clock;
   const double timer_cpu = pthread_getcpuclockid(s.timer_thread, &timer_clock) == 0 ? double(cpu_ns(timer_clock)) / 1e9 : 0;
   std::fprintf(stderr,
-               "kiv: %.2f s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second); "
+               "kiv: %.2f s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second), "
+               "main flow woke %.1f and polled events %.1f times a second; "
                "cpu: presenting %.3f s, main thread %.3f s, timer thread %.3f s, process %.3f s\n",
                seconds, (unsigned long long)s.retraces_seen, (unsigned long long)s.presents,
-               seconds > 0 ? double(s.presents) / seconds : 0.0, double(s.present_cpu_ns) / 1e9,
+               seconds > 0 ? double(s.presents) / seconds : 0.0, seconds > 0 ? double(s.wakes) / seconds : 0.0,
+               seconds > 0 ? double(s.polls) / seconds : 0.0, double(s.present_cpu_ns) / 1e9,
                double(cpu_ns(CLOCK_THREAD_CPUTIME_ID)) / 1e9, timer_cpu,
                double(cpu_ns(CLOCK_PROCESS_CPUTIME_ID)) / 1e9);
 }

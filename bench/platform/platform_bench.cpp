@@ -94,17 +94,18 @@ BENCHMARK(BM_PaintWindow)
     ->Args({960, 720, 1})->Args({960, 720, 24})->Args({1280, 1024, 1})->Args({1920, 1080, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// Finding the changed rows of a frame whose palette moved (every colour): the cost of the
-// check that spares unchanged frames.
+// Finding the changed rows of a frame whose palette moved, in one colour (a colour cycle)
+// or in all of them (a fade): the cost of the check that spares unchanged frames.
 void BM_DirtyRows(benchmark::State& state) {
   std::vector<uint8_t> a(PC_SCREEN_BYTES + PC_DAC_BYTES), b;
   for (size_t i = 0; i < a.size(); i++) a[i] = uint8_t(i * 13 + i / 320) & 63;
   b = a;
-  b[PC_SCREEN_BYTES + 3 * int(state.range(0))] ^= 1;
+  const int colours = int(state.range(0));
+  for (int i = 0; i < colours; i++) b[size_t(PC_SCREEN_BYTES + 3 * ((5 + i) % 256))] ^= 1;
   bool dirty[PC_SCREEN_H];
   for (auto _ : state)
     benchmark::DoNotOptimize(pc_dirty_rows(a.data(), a.data() + PC_SCREEN_BYTES, b.data(), b.data() + PC_SCREEN_BYTES, dirty));
 }
-BENCHMARK(BM_DirtyRows)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirtyRows)->Arg(1)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
