@@ -39,8 +39,14 @@ void label(std::vector<uint8_t>& t) {
       const int d = v < 32 ? v : 63 - v;
       t[v * SIZE + u] = shade(10, kdDither(600 + d * 90, 6, u, v));
       if (v >= 22 && v < 42) t[v * SIZE + u] = shade(14, kdDither(900 + (v - 22) * 56, 4, u, v));  // red band
-      if (v == 1 || v == 62 || v == 21 || v == 42) t[v * SIZE + u] = shade(20, 0);                  // rules
+      if (v == 2 || v == 61 || v == 21 || v == 42) t[v * SIZE + u] = shade(20, 0);                  // rules
     }
+  // The fillers hold coordinates to 1..255, so every mirrored face turned more than 30 degrees
+  // upwards reads row 1: the sky overhead, bright, with the studio's two lights, so shoulders,
+  // cap tops and the glass's floor read as chrome. The label itself starts below it.
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < SIZE; ++u)
+      t[v * SIZE + u] = shade(0, kdDither(3300 + std::max(0, kdCos((u - 64) * 32)) / 20, 8, u, v));
   for (int half = 0; half < 2; ++half) {
     text(t, "LANTERN", 64 + 128 * half, 32, 1, 31, 1, 13);
     text(t, "LAGER", 64 + 128 * half, 11, 1, 0, 0, 10);

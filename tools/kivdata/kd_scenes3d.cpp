@@ -93,10 +93,10 @@ void shot(KdTrack& camera, int from, int to, const int (&start)[6], const int (&
 constexpr int METAL_V = METAL_ROW + 4, AMBER_V = AMBER_ROW;
 
 // The label takes the middle of the body, with amber glass above and below it, so that its
-// 64 rows stretch over no more height than the letters' proportions allow. The profiles of
+// rows stretch over no more height than the letters' proportions allow. The profiles of
 // bottle, glass and cap keep their slopes either steep (within 15 degrees of upright) or
 // flat (within 40 degrees of level), so that mirrored they take their colours from the chrome
-// sweep of the sheet and not from the label or the can's print; and each crease between two
+// sweep or the overhead sky of the sheet and not from the label or the can's print; and each crease between two
 // slopes is a pair of profile points (texture rows one apart), so the engine's vertex normals
 // do not average the slopes into one that mirrors the label.
 KdMesh bottle() {
@@ -105,8 +105,8 @@ KdMesh bottle() {
           {{0, -330, METAL_V}, {38, -330, METAL_V + 4}, {38, -330, METAL_V + 5}, {40, -318, METAL_V + 8},
            {40, -300, METAL_V + 12}, {40, -300, AMBER_V}, {34, -296, AMBER_V + 1}, {34, -296, AMBER_V + 2},
            {34, -200, AMBER_V + 2}, {40, -170, AMBER_V + 3}, {40, -170, AMBER_V + 4}, {98, -128, AMBER_V + 4},
-           {98, -128, AMBER_V + 5}, {100, -110, AMBER_V + 5}, {100, -66, AMBER_V + 6}, {100, -66, 1},
-           {100, 134, LABEL_ROWS - 2}, {100, 134, AMBER_V + 6}, {100, 200, AMBER_V + 7}, {96, 236, AMBER_V + 7},
+           {98, -128, AMBER_V + 5}, {100, -110, AMBER_V + 5}, {100, -66, AMBER_V + 6}, {100, -66, 2},
+           {100, 134, LABEL_ROWS - 3}, {100, 134, AMBER_V + 6}, {100, 200, AMBER_V + 7}, {96, 236, AMBER_V + 7},
            {96, 236, AMBER_V + 6}, {0, 240, AMBER_V + 6}},
           20);
   return m;

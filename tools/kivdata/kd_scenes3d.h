@@ -7,11 +7,11 @@
 #include "tools/kivdata/kd_flights.h"
 
 // Rows of the texture sheet. The mirror-like scene maps a face's view normal (x, y) to texel
-// (128 + 256 x, 128 + 256 y), wrapping, so every row of the sheet shows on some surface; the
-// chrome sweep takes the middle half, where normals that face the camera within 15 degrees
-// land (and those within 40 degrees of straight up or down, through the wrap), and the grey
-// metal sits where the bottle's shoulders land, so the mirrored objects read as chrome.
-inline constexpr int LABEL_ROWS = 64;   // rows 0..63: the bottle's label, once round the bottle
+// (128 + 256 x, 128 + 256 y), held to 1..255, so normals turned more than 30 degrees up or down
+// read rows 1 or 255; the chrome sweep takes the middle half, where normals that face the
+// camera within 15 degrees land, and row 1 is an overhead sky, so that upturned faces such as
+// the bottle's shoulders read as chrome too.
+inline constexpr int LABEL_ROWS = 64;   // rows 2..61: the bottle's label, once round the bottle
 inline constexpr int CHROME_ROW = 64;   // the chrome sweep: sky above row 128, floor below
 inline constexpr int CHROME_ROWS = 128;
 inline constexpr int METAL_ROW = 192;   // caps and can ends
