@@ -152,6 +152,20 @@ TEST_F(Generated, LightMapHoldsLevelsZeroToSevenBrightestAtTheCentre) {
 
 // The build packs the data into the show directory's archive; what the act reads from it
 // is exactly what the generator made.
+TEST_F(Generated, DrinkSheetGivesUpturnedMirrorsABrightSky) {
+  // The fillers hold texture coordinates to 1..255, so every mirrored face turned well up
+  // (the bottle's shoulders, cap tops, the glass's floor) reads row 1 of the sheet: it must be
+  // bright sky, not the label's gold or its dark rules.
+  const std::vector<uint8_t>& t = file("KOFF.MAP");
+  ASSERT_EQ(t.size(), 65536u);
+  uint8_t ramp[768];
+  kdRampPalette(ramp);
+  for (int u = 1; u < 256; ++u) {
+    const uint8_t c = t[256 + u];
+    EXPECT_GE(brightness(ramp, c), 380) << "texel " << u << ",1 is colour " << int(c);
+  }
+}
+
 TEST_F(Generated, ShowArchiveHoldsTheGeneratedFilesPackedWithLzw) {
   const std::string path = std::string(KIV_SHOW_DIR) + "/ROOT.FIB";
   ArchiveContents contents;
