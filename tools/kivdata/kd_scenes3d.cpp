@@ -221,7 +221,7 @@ KdAnimation who() {
   // The letters glide forward out of the dark one after another, each along the line from the
   // first shot's camera through its own place, so that far off it is small but already in its
   // place and never crosses a letter that has landed; then the question mark turns once round.
-  const int eye[3] = {-300, 80, -2100};
+  const int eye[3] = {-250, 80, -2400};
   for (size_t i = 0; i < word.size(); ++i) {
     const Pose& rest = word[i].rest;
     const Pose start = moved(rest, 4 * (rest.x - eye[0]), 4 * (rest.y - eye[1]), 4 * (rest.z - eye[2]), 0, -60, 0);
@@ -233,7 +233,7 @@ KdAnimation who() {
   }
   // The second shot looks up from the right at the whole word, the third pulls back from it.
   KdTrack camA, camB, camC;
-  shot(camA, 0, 64, {-400, 110, -2300, -100, 0, 0}, {eye[0], eye[1], eye[2], -80, 0, 0});
+  shot(camA, 0, 64, {-400, 110, -2700, -60, 0, 0}, {eye[0], eye[1], eye[2], 0, 0, 0});
   shot(camB, 64, 128, {900, 700, -2000, 0, 0, 0}, {600, 450, -2300, 0, 0, 0});
   shot(camC, 128, WHO_END, {0, 0, -2100, 0, 0, 0}, {0, -80, -3400, 0, 0, 0});
   a.cameras = {camA, camB, camC};
