@@ -18,9 +18,9 @@ constexpr int HAIR_X = 160, PART_Y = 2;
 
 bool inHair(int x, int y) {
   const int dx = x - HAIR_X < 0 ? HAIR_X - x : x - HAIR_X;
-  if (y <= 96) return kdInEllipse(x, y, HAIR_X, 92, 78, 76);
+  if (y <= 92) return kdInEllipse(x, y, HAIR_X, 92, 78, 76);
   // The falls narrow a little towards their tips, which are cut in soft points.
-  const int half = 78 - (y - 96) / 12;
+  const int half = 78 - (y - 92) / 12;
   const int tip = 196 - 6 * (kdSin(dx * 160) < 0 ? -kdSin(dx * 160) : kdSin(dx * 160)) / 16384;
   return dx <= half && y < tip;
 }
