@@ -65,6 +65,10 @@ struct Sdl {
   uint64_t sdl_polled_us = 0;
   uint64_t idle_seen_irq = 0;
   uint64_t read_interval = UINT64_MAX;
+  // The window was found to show the display memory and DAC exactly, during this platform
+  // call, when irq_seq had this value: nothing has changed them since unless an IRQ ran.
+  bool shown_now = false;
+  uint64_t shown_irq = 0;
   // Retraces at which the picture was looked at, pictures sent to the window, the main
   // flow's wake-ups and event polls (KIV_SDL_STATS).
   uint64_t retraces_seen = 0;
@@ -96,7 +100,7 @@ std::atomic<uint64_t> pit_generation{0};
 std::atomic<bool> timer_stop{false};
 std::mutex main_mutex;
 std::condition_variable main_cv;
-uint64_t irq_seq = 0;         // IRQ 0s delivered; guarded by main_mutex
+std::atomic<uint64_t> irq_seq{0};  // IRQ 0s delivered; changed under main_mutex
 bool main_wants_irq = false;  // the main flow sleeps until the next IRQ 0; guarded by main_mutex
 
 uint64_t now_us() {
@@ -235,9 +239,10 @@ void window_pixels(SDL_Surface* surface) {
   pc_scaler_clear(s.scaler);
 }
 
-// Paint the rows marked in `dirty` and send them to the window.
-void paint_rows(SDL_Surface* surface, const bool dirty[PC_SCREEN_H], bool graphics) {
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+// Paint the rows marked in `dirty` and send them to the window; false when the window's
+// pixels could not be had.
+bool paint_rows(SDL_Surface* surface, const bool dirty[PC_SCREEN_H], bool graphics) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   window_pixels(surface);
   uint32_t colours[256];
   pc_dac_colours(pc_dac, graphics, map_rgb, surface->format, colours);
@@ -273,12 +278,14 @@ void paint_rows(SDL_Surface* surface, const bool dirty[PC_SCREEN_H], bool graphi
     SDL_UpdateWindowSurfaceRects(s.window, rects, count);
   }
   s.repaint_all = false;
+  return true;
 }
 
 // Show the display memory and DAC once per retrace, and only what changed since the last
 // picture: an unchanged frame costs the compares, a changed one repaints its dirty rows.
 void present() {
   if (!s.window) return;
+  const uint64_t seen = irq_seq;
   const uint64_t frame = pc_frame_at(now_us());
   if (frame == s.presented_frame && !s.repaint_all) return;
   s.presented_frame = frame;
@@ -290,12 +297,14 @@ void present() {
   if (s.repaint_all || graphics != s.shown_graphics) {
     std::fill(dirty, dirty + PC_SCREEN_H, true);
   } else if (pc_dirty_rows(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
+    s.shown_now = true;
+    s.shown_irq = seen;
     return;
   }
-  if (!s.stats) return paint_rows(surface, dirty, graphics);
-  const uint64_t t = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
-  paint_rows(surface, dirty, graphics);
-  s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
+  const uint64_t t = s.stats ? cpu_ns(CLOCK_THREAD_CPUTIME_ID) : 0;
+  s.shown_now = paint_rows(surface, dirty, graphics);
+  s.shown_irq = seen;
+  if (s.stats) s.present_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - t;
 }
 
 // Whether the window shows something other than the display memory and DAC now: a wait
@@ -304,6 +313,7 @@ bool picture_pending() {
   if (!s.window) return false;
   const bool graphics = pc_mode == 0x13;
   if (s.repaint_all || graphics != s.shown_graphics) return true;
+  if (s.shown_now && s.shown_irq == irq_seq) return false;
   return std::memcmp(s.shown_dac, pc_dac, PC_DAC_BYTES) != 0 ||
          std::memcmp(s.shown_screen, pc_display, PC_SCREEN_BYTES) != 0;
 }
@@ -393,15 +403,15 @@ void pump() {
 }
 
 // Sleep until `deadline`, or until an IRQ 0 after the `seen`th when `wake_on_irq`; never past
-// the next event poll. Returns the IRQ 0 count at the wake-up.
+// the main flow's next event poll. Returns the IRQ 0 count at the wake-up.
 uint64_t sleep_until(uint64_t deadline, bool wake_on_irq, uint64_t seen = 0) {
-  deadline = std::min(deadline, s.polled_us + EVENT_POLL_MAX_US);
+  if (on_main()) deadline = std::min(deadline, s.polled_us + EVENT_POLL_MAX_US);
   std::unique_lock<std::mutex> lock(main_mutex);
   if (wake_on_irq && irq_seq != seen) return irq_seq;
   main_wants_irq = wake_on_irq;
   main_cv.wait_until(lock, at(deadline), [&] { return wake_on_irq && irq_seq != seen; });
   main_wants_irq = false;
-  s.wakes++;
+  if (on_main()) s.wakes++;
   return irq_seq;
 }
 
@@ -421,6 +431,7 @@ uint64_t next_picture(uint64_t now, uint64_t fallback) {
 // came since the last step returns at once; otherwise it sleeps until the next one, waking
 // at a retrace only to show a new picture.
 void idle() {
+  s.shown_now = false;
   pump();
   const uint64_t seen = irqs_delivered();
   if (seen != s.idle_seen_irq) {
@@ -449,6 +460,7 @@ void after_retrace_read() {
     s.read_interval = interval;
     return;
   }
+  s.shown_now = false;
   pump();
   sleep_until(pc_next_edge(now_us(), RETRACE_US), false);
 }
@@ -457,6 +469,7 @@ void after_retrace_read() {
 // picture the caller left (or an interrupt changed), and for the event polls.
 void delay_us(uint64_t us) {
   const uint64_t deadline = now_us() + us;
+  s.shown_now = false;
   pump();
   for (uint64_t now = now_us(); now < deadline; now = now_us()) {
     sleep_until(next_picture(now, deadline), false);
