@@ -142,10 +142,23 @@ void pc_dac_read(int first, int count, uint8_t* rgb) {
   for (int i = 0; i < count * 3; i++) rgb[i] = pc_dac[((first & 255) * 3 + i) % PC_DAC_BYTES];
 }
 
+// A busy poll on the real machine sees the retrace bit change within microseconds; a host thread
+// may wake long after the edge. So that timer_calibrate measures the display and not the host's
+// wake-up latency, the interval timer read that follows a poll which saw the bit change is taken
+// at that edge (while the edge is recent).
+static bool last_retrace = false;
+static uint64_t retrace_edge_us = 0;
+static bool retrace_edge_seen = false;
+static constexpr uint64_t EDGE_RECENT_US = 20000;
+
 bool pc_in_retrace() {
   const PcBackend& b = pc_backend();
   const uint64_t now = b.now_us();
-  const bool in = now < pc_frame_start(pc_frame_at(now)) + b.retrace_us;
+  const uint64_t start = pc_frame_start(pc_frame_at(now));
+  const bool in = now < start + b.retrace_us;
+  retrace_edge_seen = b.wakes_late && in != last_retrace;
+  retrace_edge_us = in ? start : start + b.retrace_us;
+  last_retrace = in;
   b.after_retrace_read();
   return in;
 }
@@ -174,7 +187,10 @@ void pc_pit_program(int mode, uint16_t count) {
 uint16_t pc_pit_read() {
   const PcBackend& b = pc_backend();
   const uint64_t count = pc_pit_count.load();
-  const uint64_t index = pc_pit_index(b.now_us());
+  uint64_t now = b.now_us();
+  if (retrace_edge_seen && now >= retrace_edge_us && now - retrace_edge_us < EDGE_RECENT_US) now = retrace_edge_us;
+  retrace_edge_seen = false;
+  const uint64_t index = pc_pit_index(now);
   const uint64_t start = pc_pit_start.load();
   const uint64_t done = index > start ? (index - start) % count : 0;
   return uint16_t(count - done);  // 65536 reads as 0, as the chip shows it

@@ -40,6 +40,9 @@ struct PcBackend {
   void (*mouse_set_position)(int x, int y);
   // Process end: flush recordings, close devices; returns the status to end with. Any thread.
   int (*finish)(int status);
+  // The clock wakes late behind the edges it waits for (a host thread), so a timer count read
+  // right after a poll saw the retrace bit change is taken at the edge itself.
+  bool wakes_late;
 };
 
 extern const PcBackend pc_headless_backend;

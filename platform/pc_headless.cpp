@@ -209,6 +209,7 @@ const PcBackend pc_headless_backend = {
     .mouse_reset = mouse_reset,
     .mouse_set_position = mouse_set_position,
     .finish = finish,
+    .wakes_late = false,  // virtual time: every poll runs at the edge already
 };
 
 // --- test hooks ---

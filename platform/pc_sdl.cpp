@@ -618,4 +618,5 @@ const PcBackend pc_sdl_backend = {
     .mouse_reset = mouse_reset,
     .mouse_set_position = mouse_set_position,
     .finish = finish,
+    .wakes_late = true,
 };
