@@ -8,7 +8,8 @@ uint64_t pc_now_us();
 
 // One step of a busy loop: lets time pass until something may have changed (the next
 // interrupt, retrace edge or input event). Every loop that waits on a value written by an
-// interrupt calls it. Main flow only; may block briefly (sdl sleeps, headless jumps).
+// interrupt calls it. Main flow only; may block briefly (headless jumps to the next event;
+// sdl sleeps until an interrupt, a retrace with a new picture due, or at most 12 ms).
 void pc_idle();
 
 // The C library's delay(ms): lets `ms` milliseconds pass, delivering interrupts meanwhile.

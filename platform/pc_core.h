@@ -17,11 +17,11 @@ struct PcBackend {
   uint64_t (*now_us)();
   // Length of the vertical retrace in microseconds, as the retrace bit reports it.
   uint64_t retrace_us;
-  // Let time pass until the next event (edge, interrupt, input) or about a millisecond.
+  // Let time pass until something may have changed (see pc_idle).
   void (*idle)();
   // Let `us` microseconds pass, delivering interrupts meanwhile.
   void (*delay_us)(uint64_t us);
-  // Called after every retrace-bit read: let time move on to the next edge or interrupt.
+  // Called after every retrace-bit read: let time move on (see pc_in_retrace).
   void (*after_retrace_read)();
   // Interrupt masking (nested); the backend holds delivery while the depth is above 0.
   void (*disable_interrupts)();

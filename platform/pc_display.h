@@ -36,7 +36,8 @@ void pc_dac_read(int first, int count, uint8_t* rgb);
 // Input Status Register 1 (port 3DAh), bit 3: true while the vertical retrace is on.
 // A read lets time pass: it is how busy retrace waits advance the clock, so a loop polling
 // it never spins without the clock moving (headless: the clock jumps to the next edge or
-// interrupt; sdl: it sleeps until then). Main flow only.
+// interrupt; sdl: the first read after an edge returns at once, a further read in the same
+// half-frame sleeps until the next edge). Main flow only.
 bool pc_in_retrace();
 
 // Miscellaneous Output Register (port 3C2h): recorded, readable for tests.
