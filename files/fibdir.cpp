@@ -17,6 +17,26 @@ const char* fibdir_message(FibDirResult result) {
   return "Corrupt FIB file!";
 }
 
+namespace {
+
+// Both forms keep the directory at L + D (D counted from the end, negative), and its 4-byte count
+// must end before the trailer.
+FibDirResult locate_directory(uint64_t file_length, int32_t dir_offset, uint64_t trailer_start,
+                              uint64_t* dir_position) {
+  const int64_t position = int64_t(file_length) + dir_offset;
+  if (position < 0 || uint64_t(position) + 4 > trailer_start) return FIBDIR_CORRUPT;
+  *dir_position = uint64_t(position);
+  return FIBDIR_OK;
+}
+
+// `count` entries of `entry_size` bytes after the count field, all before the trailer.
+FibDirResult count_fits(uint64_t dir_position, uint64_t trailer_start, uint32_t count, int entry_size) {
+  const uint64_t end = dir_position + 4 + uint64_t(count) * uint64_t(entry_size);
+  return end > trailer_start ? FIBDIR_CORRUPT : FIBDIR_OK;
+}
+
+}  // namespace
+
 FibDirResult fib2_check_trailer(const uint8_t* t, uint64_t file_length, Fib2Trailer* out) {
   if (file_length < FIB2_TRAILER_SIZE) return FIBDIR_INVALID;
   if (std::memcmp(t, "FIB1", 4) == 0) return FIBDIR_OLD_FIB1;
@@ -27,16 +47,11 @@ FibDirResult fib2_check_trailer(const uint8_t* t, uint64_t file_length, Fib2Trai
   if (out->codec < 0) return FIBDIR_BAD_CODEC;
   out->unpacked = fib_u32(t + 12);
   out->trailer_start = file_length - FIB2_TRAILER_SIZE;
-  // The directory starts at L + D and its count field must end before the trailer.
-  int64_t position = int64_t(file_length) + out->dir_offset;
-  if (position < 0 || uint64_t(position) + 4 > out->trailer_start) return FIBDIR_CORRUPT;
-  out->dir_position = uint64_t(position);
-  return FIBDIR_OK;
+  return locate_directory(file_length, out->dir_offset, out->trailer_start, &out->dir_position);
 }
 
 FibDirResult fib2_check_count(const Fib2Trailer& t, uint32_t count) {
-  uint64_t end = t.dir_position + 4 + uint64_t(count) * FIB2_ENTRY_SIZE;
-  return end > t.trailer_start ? FIBDIR_CORRUPT : FIBDIR_OK;
+  return count_fits(t.dir_position, t.trailer_start, count, FIB2_ENTRY_SIZE);
 }
 
 FibDirResult fib2_decode_entry(const uint8_t* raw, uint32_t unpacked, Fib2Entry* out) {
@@ -56,15 +71,11 @@ FibDirResult igl1_check_trailer(const uint8_t* t, uint64_t file_length, Igl1Trai
   if (std::memcmp(t, "IGL1", 4) != 0) return FIBDIR_INVALID;
   out->dir_offset = fib_s32(t + 4);
   out->trailer_start = file_length - IGL1_TRAILER_SIZE;
-  int64_t position = int64_t(file_length) + out->dir_offset;
-  if (position < 0 || uint64_t(position) + 4 > out->trailer_start) return FIBDIR_CORRUPT;
-  out->dir_position = uint64_t(position);
-  return FIBDIR_OK;
+  return locate_directory(file_length, out->dir_offset, out->trailer_start, &out->dir_position);
 }
 
 FibDirResult igl1_check_count(const Igl1Trailer& t, uint32_t count) {
-  uint64_t end = t.dir_position + 4 + uint64_t(count) * IGL1_ENTRY_SIZE;
-  return end > t.trailer_start ? FIBDIR_CORRUPT : FIBDIR_OK;
+  return count_fits(t.dir_position, t.trailer_start, count, IGL1_ENTRY_SIZE);
 }
 
 FibDirResult igl1_decode_entry(const uint8_t* raw, const Igl1Trailer& t, uint64_t file_length,
