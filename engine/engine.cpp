@@ -19,7 +19,7 @@ uint8_t* textureTable[TEXTURE_SLOTS] = {};
 int32_t textureCount = 0;
 // Slots whose block loadTexture allocated; the older build's loaders own their blocks.
 static bool textureAllocated[TEXTURE_SLOTS] = {};
-const uint8_t* phongTable = nullptr;
+uint8_t* phongTable = nullptr;
 
 Sprite* engineSprites = nullptr;
 uint32_t engineSpriteCount = 0;
@@ -160,17 +160,38 @@ void engineDeinit() {
 // ---------------------------------------------------------------------------------------------
 // Texture table
 
+[[noreturn]] static void refuseFullTable() {
+  sys_error("loadTexture: texture table full (255 textures)", rcsid, "engine.c", __LINE__);
+}
+
+// The slot the next stored texture takes: textureCount, moved past slots textureInstall filled.
+static int32_t nextFreeSlot() {
+  while (textureCount < TEXTURE_SLOTS && textureTable[textureCount] != nullptr) ++textureCount;
+  if (textureCount >= TEXTURE_SLOTS) refuseFullTable();
+  return textureCount;
+}
+
+// Empties a slot, freeing the block when the table allocated it.
+static void releaseSlot(int32_t slot) {
+  if (textureAllocated[slot]) memFree(textureTable[slot], rcsid, "engine.c", __LINE__);
+  textureTable[slot] = nullptr;
+  textureAllocated[slot] = false;
+}
+
+static void checkSlot(int32_t slot, const char* message) {
+  if (slot < 0 || slot >= TEXTURE_SLOTS) sys_error(message, rcsid, "engine.c", __LINE__);
+}
+
 int32_t textureStore(uint8_t* block) {
-  if (textureCount >= TEXTURE_SLOTS)
-    sys_error("loadTexture: texture table full (255 textures)", rcsid, "engine.c", __LINE__);
-  textureTable[textureCount] = block;
-  textureAllocated[textureCount] = false;
+  const int32_t slot = nextFreeSlot();
+  textureTable[slot] = block;
+  textureAllocated[slot] = false;
   return textureCount++;
 }
 
 int32_t loadTexture(const char* name) {
-  if (textureCount >= TEXTURE_SLOTS)
-    sys_error("loadTexture: texture table full (255 textures)", rcsid, "engine.c", __LINE__);
+  // Refused before the block is allocated, so a full table leaks nothing.
+  nextFreeSlot();
   auto* block = static_cast<uint8_t*>(memAlloc(TEXTURE_BYTES, rcsid, "engine.c", __LINE__));
   // A short file leaves the rest black rather than whatever the block held before.
   std::memset(block, 0, TEXTURE_BYTES);
@@ -182,38 +203,47 @@ int32_t loadTexture(const char* name) {
   return number;
 }
 
+void textureInstall(int32_t slot, uint8_t* block) {
+  checkSlot(slot, "textureInstall: texture slot out of range");
+  if (textureTable[slot] != block) releaseSlot(slot);
+  textureTable[slot] = block;
+}
+
+void textureClear(int32_t slot) {
+  checkSlot(slot, "textureClear: texture slot out of range");
+  releaseSlot(slot);
+}
+
 const uint8_t* textureLookup(int32_t number) {
-  if (number < 0 || number >= textureCount) return nullptr;
+  if (number < 0 || number >= TEXTURE_SLOTS) return nullptr;
   return textureTable[number];
 }
 
 void engineFreeTextures() {
-  for (int32_t i = 0; i < textureCount; ++i) {
-    if (textureAllocated[i]) memFree(textureTable[i], rcsid, "engine.c", __LINE__);
-    textureTable[i] = nullptr;
-    textureAllocated[i] = false;
-  }
+  for (int32_t i = 0; i < TEXTURE_SLOTS; ++i) releaseSlot(i);
   textureCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The light map
+
+uint8_t* engineLightMap() { return phongTable; }
+
+uint8_t* engineSpacePalette() { return spacePal.data; }
+
+uint8_t* engineSetLightMap(uint8_t* map) {
+  uint8_t* const old = phongTable;
+  phongTable = map;
+  return old;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The older engine's start
 
-// The same quotients setupMode13h builds: the older start fills the table before its display
-// is selected.
-static void fillDivTable() {
-  for (int n = -320; n < 320; ++n) {
-    for (int d = -320; d < 320; ++d) {
-      const int32_t value =
-          (n == 0 || d == 0) ? 0 : static_cast<int32_t>((int64_t{n} << 32) / (int64_t{d} << 16));
-      divTable[(n + 320) * DIV_SIDE + (d + 320)] = value;
-    }
-  }
-}
-
 void startEngineTables() {
   initTrigTables();
-  fillDivTable();
+  // The older start fills the table before its display is selected.
+  buildDivTable();
 }
 
 // "font2.tab" holds 32-bit offsets of font blocks within "font2.dat"; each must be a whole font.

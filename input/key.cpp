@@ -179,10 +179,14 @@ uint8_t key_fetch() {
   return key_fetched_scan;
 }
 
+// A tap that no fetch has seen stays in the last key for key_fetch; this fetch reports only a
+// key still held, so such a tap (an Esc pressed while nothing fetched) is not seen later on.
 uint8_t key_fetch_held() {
   empty_bios_buffer();
-  key_fetched_scan = key_last_scan;
-  key_fetched_ascii = key_last_ascii;
+  const uint8_t scan = key_last_scan;
+  const bool held = key_state[scan & 0x7F] != 0;
+  key_fetched_scan = held ? scan : 0;
+  key_fetched_ascii = held ? key_last_ascii : 0;
   key_fetched_shift = key_shift;
   return key_fetched_scan;
 }

@@ -14,6 +14,7 @@ const char filelib_id[] = "$Id: FILELIB.C 1.31 1996/05/21 22:14:07 zorvath Exp $
 void (*cleanup_step)() = nullptr;
 void (*emergency_step)() = nullptr;
 SysErrorTrap error_trap = nullptr;
+void (*older_reporter)(const char* message) = nullptr;
 
 // The first message is kept as a copy: reporters build their messages in static buffers, and
 // the error raised inside the shutdown would otherwise overwrite the text it is reported with.
@@ -27,7 +28,15 @@ Guard fatal_guard;
 FILE* debug_file = nullptr;
 bool library_up = false;
 
-bool logging_active() { return library_up && debug_log_on; }
+bool logging_active() { return library_up && debug_log_on && !older_reporter; }
+
+// An older build's reporter takes over every fault exit. It makes the trap call itself, with
+// the status it ends the process with.
+void hand_to_older_reporter(const char* message) {
+  if (!older_reporter) return;
+  older_reporter(message);
+  pc_exit(3);  // the reporter does not return; should one, the process still ends here
+}
 
 // Both reporters share the double-report branch and the shutdown.
 void begin_report(Guard& guard, const char* message) {
@@ -49,6 +58,8 @@ void sys_set_shutdown(void (*cleanup)(), void (*emergency)()) {
   emergency_step = emergency;
 }
 
+void sys_set_reporter(void (*report)(const char* message)) { older_reporter = report; }
+
 void sys_set_error_trap(SysErrorTrap trap) { error_trap = trap; }
 
 void sys_call_error_trap(int status, const char* message) {
@@ -56,6 +67,7 @@ void sys_call_error_trap(int status, const char* message) {
 }
 
 void sys_error(const char* message, const char* id, const char* file, int line) {
+  hand_to_older_reporter(message);
   sys_call_error_trap(0, message);
   begin_report(error_guard, message);
   std::printf("SYSTEM ERROR: %s\n%s\n%s:%d", message, id, file, line);
@@ -63,6 +75,7 @@ void sys_error(const char* message, const char* id, const char* file, int line) 
 }
 
 void sys_fatal(const char* message) {
+  hand_to_older_reporter(message);
   sys_call_error_trap(0, message);
   begin_report(fatal_guard, message);
   std::printf("SYSTEM ERROR: %s\n", message);
@@ -74,6 +87,7 @@ void emergency_shutdown() {
 }
 
 void sys_emergency(const char* message) {
+  hand_to_older_reporter(message);
   sys_call_error_trap(0, message);
   emergency_shutdown();
   std::printf("FATAL ERROR!\n%s\n", message);

@@ -17,18 +17,25 @@ void emergency_shutdown();
 // null (library tests), and is then skipped.
 void sys_set_shutdown(void (*cleanup)(), void (*emergency)());
 
+// An older build's reporter (act two: exitWithMessage). While one is set, sys_error, sys_fatal
+// and sys_emergency hand it the message alone instead of reporting themselves, and the debug
+// log stays inactive (that build has none). The reporter does not return, and makes the error
+// trap call itself with its own exit status. Null restores the reports above. Main flow.
+void sys_set_reporter(void (*report)(const char* message));
+
 // A trap for test and fuzz harnesses, null in the programs. When set, every fault exit calls it
 // first, before any shutdown or output: sys_error, sys_fatal and sys_emergency with status 0,
-// a codec that ends the process itself with its status 3, 4 or 5 (codec_abort). The trap must
-// not return: a harness unwinds back to its own entry and releases what the memory manager
-// holds there (reset_mem, init_mem). Main flow.
+// a codec that ends the process itself with its status 3, 4 or 5 (codec_abort), act two's
+// exitWithMessage with status 3. The trap must not return: a harness unwinds back to its own
+// entry and releases what the memory manager holds there (reset_mem, init_mem). Main flow.
 using SysErrorTrap = void (*)(int status, const char* message);
 void sys_set_error_trap(SysErrorTrap trap);
 // Calls the trap when one is set; returns when none is. For modules that end the process
 // themselves (the codecs) so that one trap serves every fault exit.
 void sys_call_error_trap(int status, const char* message);
 
-// Debug log "debug.log". Active while the file library is up and debug_log_on is set.
+// Debug log "debug.log". Active while the file library is up, debug_log_on is set and no older
+// reporter is set.
 void clear_debug();
 int debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int debug_vprintf(const char* format, va_list args);

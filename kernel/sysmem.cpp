@@ -23,6 +23,7 @@ int live_blocks = 0;
 uint32_t current = 0;
 uint32_t peak = 0;
 int initialised = 0;
+const MemManager* older_manager = nullptr;
 
 void* pool = nullptr;
 int pool_used = MEM_POOL_BLOCK;
@@ -39,6 +40,8 @@ uint32_t pool_wasted = 0;
 
 }  // namespace
 
+void mem_set_manager(const MemManager* manager) { older_manager = manager; }
+
 void init_mem() {
   if (initialised) sys_error("reset_mem: memory manager already initialzed!", rcsid, "sysmem.c", 74);
   std::printf("memory systems.. ");
@@ -50,6 +53,7 @@ void init_mem() {
 }
 
 void* memAlloc(uint32_t size, const char* id, const char* file, int line) {
+  if (older_manager) return older_manager->alloc(size);
   if (!initialised) fail("memAlloc: memory manager not initialzied: %s (%d)\n%s", file, line, id, 119);
   if (static_cast<int32_t>(size) <= 0) fail("Attempt to allocate <0 bytes: %s (%d)\n%s", file, line, id, 127);
   MemEntry* entry = nullptr;
@@ -74,6 +78,7 @@ void* memAlloc(uint32_t size, const char* id, const char* file, int line) {
 }
 
 int memFree(void* block, const char* id, const char* file, int line) {
+  if (older_manager) return older_manager->release(block);
   if (!initialised) fail("memFree: memory manager not initialzied: %s (%d)\n%s", file, line, id, 191);
   if (!block) fail("memFree: attempt to free NULL pointer: %s (%d)\n%s", file, line, id, 198);
   for (MemEntry& e : table) {

@@ -117,11 +117,55 @@ bool pc_keyboard_hooked() { return pc_irq_handler[1].load() != pc_bios_keyboard;
 
 // --- display ---
 
+// The adapter's standard 256-colour table, which the BIOS loads into the DAC on every mode-13h
+// set: the 16 EGA colours, a 16-step grey ramp, nine hue wheels of 24 colours (high, medium and
+// low intensity, each at high, medium and low saturation), then 8 black entries.
+struct VgaTable {
+  uint8_t rgb[PC_DAC_BYTES];
+};
+
+constexpr VgaTable make_vga_table() {
+  VgaTable t{};
+  int n = 0;
+  auto put = [&](int r, int g, int b) {
+    t.rgb[n++] = uint8_t(r);
+    t.rgb[n++] = uint8_t(g);
+    t.rgb[n++] = uint8_t(b);
+  };
+  for (int i = 0; i < 16; i++) {
+    const int bright = i & 8 ? 21 : 0;
+    const int green = i == 6 ? 21 : (i & 2 ? 42 : 0);  // colour 6 is brown, not dark yellow
+    put((i & 4 ? 42 : 0) + bright, green + bright, (i & 1 ? 42 : 0) + bright);
+  }
+  constexpr int greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int v : greys) put(v, v, v);
+  // Each wheel steps between five component levels: from blue, red rises, blue falls, green
+  // rises, red falls, blue rises, green falls, four steps each.
+  constexpr int levels[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  for (const auto& l : levels) {
+    for (int i = 0; i < 24; i++) {
+      const int s = i / 4, u = i % 4;
+      const int r[6] = {u, 4, 4, 4 - u, 0, 0};
+      const int g[6] = {0, 0, u, 4, 4, 4 - u};
+      const int b[6] = {4, 4 - u, 0, 0, u, 4};
+      put(l[r[s]], l[g[s]], l[b[s]]);
+    }
+  }
+  while (n < PC_DAC_BYTES) put(0, 0, 0);
+  return t;
+}
+
+constexpr VgaTable vga_table = make_vga_table();
+static_assert(vga_table.rgb[15 * 3] == 63 && vga_table.rgb[40 * 3] == 63 && vga_table.rgb[40 * 3 + 1] == 0);
+
 void pc_set_mode(int mode) {
   const PcBackend& b = pc_backend();
   if (mode != 0x13 && mode != 0x03) return;  // the adapter keeps its mode for others
   pc_mode = mode;
   std::memset(pc_display, 0, sizeof pc_display);
+  if (mode == 0x13) std::memcpy(pc_dac, vga_table.rgb, sizeof pc_dac);
   b.mode_changed(mode);
 }
 

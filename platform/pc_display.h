@@ -17,7 +17,9 @@ inline constexpr int PC_DISPLAY_MEMORY_BYTES = 2 * PC_SCREEN_BYTES;
 inline constexpr uint64_t PC_FRAME_US_NUM = 14368000;
 inline constexpr uint64_t PC_FRAME_US_DEN = 1007;
 
-// BIOS video service 00h: select a video mode (0x13 or 0x03). Main flow only; never blocks.
+// BIOS video service 00h: select a video mode (0x13 or 0x03) and clear display memory; mode
+// 13h also loads the adapter's standard 256-colour table into the DAC (15 white, 248..255
+// black). Main flow only; never blocks.
 void pc_set_mode(int mode);
 // BIOS video service 0Fh: the current video mode. Main flow only.
 int pc_get_mode();

@@ -29,6 +29,9 @@ void restore_on_signal(int sig) {
 }
 
 const int restore_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int RESTORE_SIGNALS = sizeof restore_signals / sizeof restore_signals[0];
+
+std::atomic<bool> break_ignored{false};
 
 bool matches(const char* pattern, const char* name) {
   for (; *pattern; pattern++, name++) {
@@ -72,6 +75,16 @@ std::string find_program(const std::string& program) {
 
 }  // namespace
 
+void pc_ignore_break() {
+  break_ignored = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+}
+
+bool pc_break_ignored() { return break_ignored; }
+
 void pc_console_restore() {
   if (terminal_raw.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
 }
@@ -79,8 +92,14 @@ void pc_console_restore() {
 int pc_console_getch() {
   std::fflush(stdout);
   const bool tty = isatty(STDIN_FILENO);
-  if (tty && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
-    for (int sig : restore_signals) std::signal(sig, restore_on_signal);
+  // The signals' own dispositions come back after the read; an ignored one stays ignored.
+  struct sigaction saved_actions[RESTORE_SIGNALS];
+  const bool raw_mode = tty && tcgetattr(STDIN_FILENO, &saved_terminal) == 0;
+  if (raw_mode) {
+    for (int i = 0; i < RESTORE_SIGNALS; i++) {
+      sigaction(restore_signals[i], nullptr, &saved_actions[i]);
+      if (saved_actions[i].sa_handler != SIG_IGN) std::signal(restore_signals[i], restore_on_signal);
+    }
     struct termios raw = saved_terminal;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
@@ -93,8 +112,8 @@ int pc_console_getch() {
   do n = read(STDIN_FILENO, &c, 1);
   while (n < 0 && errno == EINTR);
   pc_console_restore();
-  if (tty)
-    for (int sig : restore_signals) std::signal(sig, SIG_DFL);
+  if (raw_mode)
+    for (int i = 0; i < RESTORE_SIGNALS; i++) sigaction(restore_signals[i], &saved_actions[i], nullptr);
   return n == 1 ? c : -1;
 }
 

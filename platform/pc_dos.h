@@ -14,6 +14,14 @@ void pc_start(int argc, char** argv);
 // audio.wav, the video pipe) and leaves. Any context; does not return.
 [[noreturn]] void pc_exit(int status);
 
+// From now on Ctrl-C and Ctrl-Break do not end the process: SIGINT is ignored (in the window
+// backend too, where it would otherwise close the window), as DOS does once a program has
+// taken over its break handler. Nothing in the window maps the key combination itself to an
+// exit. A SIGINT handler added later must consult pc_break_ignored and not end the act.
+// Main flow.
+void pc_ignore_break();
+bool pc_break_ignored();
+
 // Direct console input (int 21h, 07h): one character, no echo, no Enter; -1 at end of input.
 int pc_console_getch();
 

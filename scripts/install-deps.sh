@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev libmikmod-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth xdotool ffmpeg sox ncompress python3
+  xvfb xauth xdotool ffmpeg sox ncompress python3 imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

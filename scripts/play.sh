@@ -4,7 +4,8 @@
 # (default: recording/; with ffmpeg installed also recording/show.mp4).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -x "$root/build/show/launcher" ] || [ ! -x "$root/build/show/kiv1.dat" ]; then
+if [ ! -x "$root/build/show/launcher" ] || [ ! -x "$root/build/show/kiv1.dat" ] \
+   || [ ! -x "$root/build/show/kiv2.dat" ]; then
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/build" >/dev/null
   cmake --build "$root/build" -j"$(nproc)"
@@ -38,10 +39,5 @@ fi
 if [ "$headless" = 1 ] && [ -f "$KIV_RECORD/video.mp4" ] && [ -f "$KIV_RECORD/audio.wav" ]; then
   ffmpeg -loglevel error -y -i "$KIV_RECORD/video.mp4" -i "$KIV_RECORD/audio.wav" -c:v copy -c:a aac \
     -shortest "$KIV_RECORD/show.mp4" && echo "Video with sound: $KIV_RECORD/show.mp4"
-fi
-# The launcher ends with 255 when the second act's program is not there (this build has act one).
-if [ "$status" = 255 ] && [ ! -e kiv2.dat ]; then
-  echo "Act one has played; act two (kiv2.dat) is not part of this build yet."
-  status=0
 fi
 exit "$status"

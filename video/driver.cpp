@@ -21,7 +21,7 @@ DriverProfile driverProfile = DRIVER_ACT_ONE;
 // The block setupMode13h allocated; videoOff frees exactly this one.
 static uint8_t* backBlock = nullptr;
 
-static void buildDivTable() {
+void buildDivTable() {
   for (int n = -320; n < 320; n++) {
     int32_t* row = divTable + (n + 320) * DIV_SIDE;
     for (int d = -320; d < 320; d++)

@@ -24,6 +24,9 @@ extern uint8_t* screenPtr;
 // [(n + 320) * 640 + (d + 320)]; 0 where n or d is 0. Built by setupMode13h.
 extern int32_t divTable[DIV_SIDE * DIV_SIDE];
 inline int32_t divEntry(int n, int d) { return divTable[(n + 320) * DIV_SIDE + (d + 320)]; }
+// Fills divTable. setupMode13h calls it; the older engine start calls it before any display
+// is selected.
+void buildDivTable();
 
 // y * 320 for rows 0..199; rows 200..499 clamp to row 199 (63680). Filled by setupRowOffset.
 extern int32_t rowOffset[ROW_OFFSETS];

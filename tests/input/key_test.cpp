@@ -189,4 +189,23 @@ TEST_F(Key, TheHeldKeyFetchReportsWhileHeld) {
   EXPECT_EQ(key_fetch_held(), 0);
 }
 
+// A tap that nothing fetched stays pending for act one's fetch, which reports it once; the held
+// fetch sees only a key still down, so a stray Esc does not end every later scene.
+TEST_F(Key, AnUnfetchedTapIsNotSeenByTheHeldFetch) {
+  tap(SC_ESC);
+  EXPECT_EQ(key_fetch(), SC_ESC);
+  EXPECT_EQ(key_fetch(), 0);
+  tap(SC_ESC);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(key_fetch_held(), 0) << i;
+    EXPECT_EQ(key_fetched_scan, 0);
+    EXPECT_EQ(key_fetched_ascii, 0);
+  }
+  press(SC_ESC);
+  EXPECT_EQ(key_fetch_held(), SC_ESC);
+  EXPECT_EQ(key_fetched_ascii, 0x1B);
+  release(SC_ESC);
+  EXPECT_EQ(key_fetch_held(), 0);
+}
+
 }  // namespace

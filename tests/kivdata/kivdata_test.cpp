@@ -1,10 +1,13 @@
 // The show data generator: every file act one reads, in the form its readers and effects need.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "files/archive.h"
+#include "kernel/syserror.h"
 #include "kernel/sysmem.h"
 #include "tools/kivdata/kd_data.h"
 #include "tools/kivdata/kd_palette.h"
@@ -13,9 +16,17 @@
 
 namespace {
 
+// A fault report ends the process with status 0, which would pass for success: under these
+// tests it ends the process with a failing status instead.
+[[noreturn]] void failingTrap(int status, const char* message) {
+  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
+  std::_Exit(99);
+}
+
 class Generated : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    sys_set_error_trap(failingTrap);
     for (KdFile& f : kdActOneFiles()) files()[f.name] = std::move(f.bytes);
   }
   static std::map<std::string, std::vector<uint8_t>>& files() {
@@ -85,7 +96,17 @@ TEST_F(Generated, EngineFontAndSpriteTablesPassTheirReaders) {
   init_mem();
   const std::vector<uint8_t>& font = file("root/font2.dat");
   ASSERT_TRUE(fontCheck(font.data(), uint32_t(font.size())));
-  EXPECT_EQ(fontLineHeight(font.data()), 10);
+  EXPECT_EQ(fontLineHeight(font.data()), 6);  // the small engine font, as in act two
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t at = uint32_t(font[4 * c]) | uint32_t(font[4 * c + 1]) << 8 |
+                        uint32_t(font[4 * c + 2]) << 16 | uint32_t(font[4 * c + 3]) << 24;
+    EXPECT_LE(font[at], 5) << "code " << c;
+    EXPECT_LE(font[at + 1], 6) << "code " << c;
+    for (int i = 0; i < font[at] * font[at + 1]; ++i) {
+      const uint8_t v = font[at + 2 + i];
+      EXPECT_TRUE(v == KD_INK || v == KD_SHADE || v == 255) << "code " << c;
+    }
+  }
   EXPECT_GT(textWidth("Keyframe 12", font.data()), 40);
   for (auto [dat, tab, least] : {std::tuple{"root/sprites.dat", "root/sprites.tab", 1u},
                                  std::tuple{"root/mpointer.dat", "root/mpointer.tab", 2u}}) {

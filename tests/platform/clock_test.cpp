@@ -156,6 +156,35 @@ TEST_F(Clock, ModeAndDacRegisters) {
   EXPECT_EQ(pc_read_misc_output(), 0xE3);
 }
 
+TEST_F(Clock, ModeSetLoadsTheAdaptersStandardColours) {
+  uint8_t scribble[PC_DAC_BYTES];
+  for (int i = 0; i < PC_DAC_BYTES; i++) scribble[i] = uint8_t(i % 61 + 1);
+  pc_dac_write(0, 256, scribble);
+  pc_set_mode(0x13);
+  uint8_t dac[PC_DAC_BYTES];
+  pc_dac_read(0, 256, dac);
+  struct { int index, r, g, b; } cases[] = {
+      {0, 0, 0, 0},      {1, 0, 0, 42},     {2, 0, 42, 0},     {6, 42, 21, 0},    {7, 42, 42, 42},
+      {8, 21, 21, 21},   {9, 21, 21, 63},   {14, 63, 63, 21},  {15, 63, 63, 63},  {16, 0, 0, 0},
+      {17, 5, 5, 5},     {23, 24, 24, 24},  {31, 63, 63, 63},  {32, 0, 0, 63},    {36, 63, 0, 63},
+      {40, 63, 0, 0},    {44, 63, 63, 0},   {48, 0, 63, 0},    {52, 0, 63, 63},   {55, 0, 16, 63},
+      {56, 31, 31, 63},  {80, 45, 45, 63},  {104, 0, 0, 28},   {128, 14, 14, 28}, {152, 20, 20, 28},
+      {176, 0, 0, 16},   {200, 8, 8, 16},   {224, 11, 11, 16}, {247, 11, 12, 16},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(dac[c.index * 3], c.r) << c.index;
+    EXPECT_EQ(dac[c.index * 3 + 1], c.g) << c.index;
+    EXPECT_EQ(dac[c.index * 3 + 2], c.b) << c.index;
+  }
+  for (int i = 248 * 3; i < PC_DAC_BYTES; i++) EXPECT_EQ(dac[i], 0) << i / 3;
+  for (int i = 16; i < 31; i++) EXPECT_LT(dac[i * 3], dac[(i + 1) * 3]) << "the greys rise";
+  // Every mode-13h set loads the table again, in mode 13h already too.
+  pc_dac_write(15, 1, scribble);
+  pc_set_mode(0x13);
+  pc_dac_read(15, 1, dac);
+  EXPECT_EQ(std::vector<uint8_t>(dac, dac + 3), (std::vector<uint8_t>{63, 63, 63}));
+}
+
 TEST(ClockDeath, HeadlessRunStopsAfterMaxSeconds) {
   EXPECT_EXIT(
       {

@@ -1,12 +1,17 @@
-// DOS services: directory search, execute-and-wait, console input from a pipe.
+// DOS services: directory search, execute-and-wait, console input, the ignored break.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "platform/pc_clock.h"
+#include "platform/pc_core.h"
 #include "platform/pc_dos.h"
 
 namespace {
@@ -68,6 +73,69 @@ TEST_F(Dos, ConsoleReadsOneByteAtATimeFromAPipe) {
   EXPECT_EQ(a, 'y');
   EXPECT_EQ(b, 'n');
   EXPECT_EQ(c, -1);
+}
+
+// Ctrl-C at the terminal is SIGINT. Each case runs in a child: before the break is ignored
+// SIGINT ends it, afterwards it goes on to its own exit.
+TEST(BreakDeath, SigintEndsTheProcessUntilTheBreakIsIgnored) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        std::_Exit(7);
+      },
+      testing::KilledBySignal(SIGINT), "");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGINT, SIG_DFL);
+        if (pc_break_ignored()) std::_Exit(1);
+        pc_ignore_break();
+        if (!pc_break_ignored()) std::_Exit(2);
+        std::raise(SIGINT);
+        kill(getpid(), SIGINT);
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+// The console input hooks the terminal's signals while it reads; an ignored break stays ignored
+// after it (the terminal here is a pseudo-terminal carrying one typed key).
+TEST(BreakDeath, ConsoleInputKeepsTheBreakIgnored) {
+  EXPECT_EXIT(
+      {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(1);
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0 || write(master, "y", 1) != 1) std::_Exit(1);
+        dup2(slave, 0);
+        pc_ignore_break();
+        if (pc_console_getch() != 'y') std::_Exit(3);
+        std::raise(SIGINT);
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+// The window backend turns SIGINT into a closed window, which ends the act; an ignored break
+// never reaches it. SDL's dummy video driver needs no display.
+TEST(BreakDeath, WindowBackendLetsTheIgnoredBreakPass) {
+  for (bool ignore : {false, true}) {
+    EXPECT_EXIT(
+        {
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
+          setenv("SDL_AUDIODRIVER", "dummy", 1);
+          std::signal(SIGINT, SIG_DFL);
+          pc_use_backend(&pc_sdl_backend);
+          if (&pc_backend() != &pc_sdl_backend) std::_Exit(1);
+          pc_set_mode(0x13);
+          if (ignore) pc_ignore_break();
+          std::raise(SIGINT);
+          for (int i = 0; i < 10; i++) pc_delay_ms(20);
+          pc_exit(7);
+        },
+        testing::ExitedWithCode(ignore ? 7 : PC_EXIT_WINDOW_CLOSED), "")
+        << (ignore ? "ignored" : "not ignored");
+  }
 }
 
 }  // namespace

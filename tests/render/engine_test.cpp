@@ -3,6 +3,7 @@
 
 #include "tests/scratch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "tests/kernel/exit_capture.h"
 #include "tests/render/raster_fixture.h"
 #include "tools/kivdata/kd_engine.h"
+#include "video/driver.h"
 #include "video/font.h"
 
 namespace {
@@ -25,7 +27,9 @@ class EngineTest : public RasterTest {
  protected:
   void SetUp() override {
     RasterTest::SetUp();
-    dir = kiv_scratch_path("kiv_engine_textures_").string() + "/";
+    // Named for the process only: the folder becomes data_path and the archive's name, which
+    // hold 63 characters, too few for the test's name. Tests of one process run one at a time.
+    dir = testing::TempDir() + "kiv_et_" + std::to_string(kiv_test_pid) + "/";
     std::filesystem::create_directories(dir);
     writeFile("FIRST.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 17));
     writeFile("SECOND.MAP", std::vector<uint8_t>(TEXTURE_BYTES, 29));
@@ -125,4 +129,63 @@ TEST_F(EngineTest, StartAndStopWithTheArchivedFileListLeaveNoBlocks) {
   EXPECT_EQ(_current_pointer, nullptr);
   reset_filelib();
   EXPECT_EQ(mem_live_blocks(), before);
+}
+
+// Act two's slot 99: any filled slot is found, whatever the count of loaded textures.
+TEST_F(EngineTest, InstalledSlotIsFoundAndCleared) {
+  static uint8_t height[TEXTURE_BYTES];
+  textureInstall(99, height);
+  EXPECT_EQ(textureLookup(99), height);
+  EXPECT_EQ(textureCount, 0);
+  EXPECT_EQ(loadTexture("FIRST.MAP"), 0) << "loading still takes the next slot";
+  EXPECT_EQ(textureLookup(99), height);
+  textureClear(99);
+  EXPECT_EQ(textureLookup(99), nullptr);
+  EXPECT_NE(textureLookup(0), nullptr);
+  EXPECT_EQ(textureLookup(TEXTURE_SLOTS), nullptr);
+}
+
+TEST_F(EngineTest, InstallingPassesAndFreesSlots) {
+  static uint8_t mine[TEXTURE_BYTES], other[TEXTURE_BYTES];
+  textureInstall(1, mine);
+  EXPECT_EQ(loadTexture("FIRST.MAP"), 0);
+  EXPECT_EQ(textureStore(other), 2) << "slot 1 is taken";
+  EXPECT_EQ(textureLookup(1), mine);
+
+  const int live = mem_live_blocks();
+  textureInstall(0, other);  // over the block loadTexture allocated
+  EXPECT_EQ(mem_live_blocks(), live - 1);
+  EXPECT_EQ(textureLookup(0), other);
+  textureClear(0);
+  EXPECT_EQ(mem_live_blocks(), live - 1) << "the caller's block is not freed";
+}
+
+TEST_F(EngineTest, SlotsOutsideTheTableAreRefused) {
+  static uint8_t block[TEXTURE_BYTES];
+  EXPECT_EXIT_CAPTURED(textureInstall(TEXTURE_SLOTS, block), 0);
+  EXPECT_NE(exit_capture_read().find("slot out of range"), std::string::npos);
+  EXPECT_EXIT_CAPTURED(textureClear(-1), 0);
+  EXPECT_NE(exit_capture_read().find("slot out of range"), std::string::npos);
+}
+
+TEST_F(EngineTest, SwappingTheLightMapReturnsTheOldOne) {
+  static uint8_t shadow[TEXTURE_BYTES];
+  uint8_t* const first = phongTable;
+  EXPECT_EQ(engineSetLightMap(shadow), first);
+  EXPECT_EQ(engineLightMap(), shadow);
+  EXPECT_EQ(phongTable, shadow) << "the renderer reads the swapped map";
+  engineLightMap()[65535] = 6;
+  EXPECT_EQ(shadow[65535], 6);
+  EXPECT_EQ(engineSetLightMap(first), shadow);
+  EXPECT_EQ(phongTable, first);
+}
+
+TEST_F(EngineTest, TheOlderStartFillsTheDriversDivisionTable) {
+  std::fill(std::begin(divTable), std::end(divTable), 0x5A5A5A5A);
+  startEngineTables();
+  EXPECT_EQ(divEntry(1, 2), 32768);
+  EXPECT_EQ(divEntry(-7, 2), -229376);
+  EXPECT_EQ(divEntry(319, -320), -65331);
+  EXPECT_EQ(divEntry(0, 5), 0);
+  EXPECT_EQ(divEntry(5, 0), 0);
 }

@@ -15,6 +15,7 @@ namespace {
 class Driver : public testing::Test {
  protected:
   static void SetUpTestSuite() { init_mem(); }
+  static void TearDownTestSuite() { reset_mem(); }
   void SetUp() override {
     pc_test_reset();
     driverProfile = DRIVER_ACT_ONE;

@@ -76,9 +76,15 @@ std::vector<uint8_t> kdPhongMap() {
   return map;
 }
 
+KdSpriteSet kdIconSprites() { return kdSprites(iconArt, int(sizeof iconArt / sizeof *iconArt)); }
+
+KdSpriteSet kdPointerSprites() {
+  return kdSprites(pointerArt, int(sizeof pointerArt / sizeof *pointerArt));
+}
+
 void kdEngineFiles(std::vector<KdFile>& out) {
-  const KdSpriteSet icons = kdSprites(iconArt, int(sizeof iconArt / sizeof *iconArt));
-  const KdSpriteSet pointers = kdSprites(pointerArt, int(sizeof pointerArt / sizeof *pointerArt));
+  const KdSpriteSet icons = kdIconSprites();
+  const KdSpriteSet pointers = kdPointerSprites();
   out.push_back({"root/sprites.dat", icons.pixels});
   out.push_back({"root/sprites.tab", icons.table});
   out.push_back({"root/font2.dat", kdFontBlock(KD_INK, KD_SHADE)});

@@ -18,6 +18,10 @@ struct KdSpriteSet {
 // Sprites drawn as text art: rows separated by '/', every row as wide as the first; '.' is
 // transparent, 'k' the outline colour, 'w' the ink colour, '1'..'9' steps of the shade ramp.
 KdSpriteSet kdSprites(const char* const* art, int count);
+// The editor's icon sprites ("sprites.dat" / "sprites.tab") and the mouse pointers
+// ("mpointer.dat" / "mpointer.tab"; record 1 is the arrow the engine selects).
+KdSpriteSet kdIconSprites();
+KdSpriteSet kdPointerSprites();
 
 // The light map: 256 x 256 light levels 0..7, brightest at the centre.
 std::vector<uint8_t> kdPhongMap();

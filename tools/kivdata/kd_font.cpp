@@ -85,13 +85,13 @@ std::vector<uint8_t> kdFontBlock(uint8_t ink, uint8_t shade) {
   std::vector<uint8_t> block(1024, 0);
   // The blank glyph: 3 wide, as high as a line, so that character 0 (mapped to it) sets the
   // line height.
-  const int lineH = KD_GLYPH_ROWS + (shadow ? 1 : 0);
+  const int lineH = KD_SMALL_ROWS + (shadow ? 1 : 0);
   block.push_back(3);
   block.push_back(uint8_t(lineH));
   block.insert(block.end(), size_t(3) * lineH, 255);
   for (int c = 0; c < 256; ++c) {
     KdGlyph g;
-    if (c == ' ' || !kdGlyph(uint8_t(c), &g)) {
+    if (c == ' ' || !kdSmallGlyph(uint8_t(c), &g)) {
       put32(block, size_t(4) * c, 1024);
       continue;
     }
@@ -101,8 +101,8 @@ std::vector<uint8_t> kdFontBlock(uint8_t ink, uint8_t shade) {
     block.push_back(uint8_t(lineH));
     for (int y = 0; y < lineH; ++y)
       for (int x = 0; x < w; ++x) {
-        const bool on = y < KD_GLYPH_ROWS && x < g.width && g.ink[y][x];
-        const bool under = shadow && y > 0 && x > 0 && y - 1 < KD_GLYPH_ROWS &&
+        const bool on = y < KD_SMALL_ROWS && x < g.width && g.ink[y][x];
+        const bool under = shadow && y > 0 && x > 0 && y - 1 < KD_SMALL_ROWS &&
                            x - 1 < g.width && g.ink[y - 1][x - 1];
         block.push_back(on ? ink : under ? shade : 255);
       }

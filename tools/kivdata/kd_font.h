@@ -1,4 +1,5 @@
-// Our pixel typeface: glyph designs, smoothed enlargements for pictures, and the font block.
+// Our pixel typefaces: the picture typeface with its smoothed enlargements, and the small
+// engine typeface of the font block.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,15 @@ struct KdGlyph {
 
 // The design of a character; false for a code the typeface does not have.
 bool kdGlyph(unsigned char code, KdGlyph* out);
+// A design drawn as rows from the top separated by '/', '#' for ink; rows not given are blank.
+void kdGlyphFromArt(const char* rows, KdGlyph* out);
+
+// The small engine typeface: capitals 5 rows high, at most 4 pixels wide, so that with a
+// shadow below-right every glyph fits 5 x 6 and text typed at a fixed 6-pixel step, 6 rows
+// a line, stays clear of its neighbours.
+inline constexpr int KD_SMALL_ROWS = 5;
+inline constexpr int KD_SMALL_MAX_W = 4;
+bool kdSmallGlyph(unsigned char code, KdGlyph* out);
 
 // A one-bit picture: w x h cells, 1 where there is ink.
 struct KdMask {
@@ -31,6 +41,6 @@ KdMask kdDouble(const KdMask& in);
 // Ink grown by `radius` cells (a square neighbourhood): outlines and glows.
 KdMask kdGrow(const KdMask& in, int radius);
 
-// The engine font block: every character of the typeface, glyph pixels in `ink` and a
+// The engine font block: every character of the small typeface, glyph pixels in `ink` and a
 // one-pixel shadow below-right in `shade` (255 = none); other codes map to the blank glyph.
 std::vector<uint8_t> kdFontBlock(uint8_t ink, uint8_t shade);

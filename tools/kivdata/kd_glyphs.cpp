@@ -104,23 +104,27 @@ const Design designs[] = {
 
 }  // namespace
 
+void kdGlyphFromArt(const char* rows, KdGlyph* out) {
+  std::memset(out, 0, sizeof *out);
+  int row = 0, col = 0;
+  for (const char* p = rows; *p; ++p) {
+    if (*p == '/') {
+      ++row;
+      col = 0;
+      continue;
+    }
+    if (row < KD_GLYPH_ROWS && col < KD_GLYPH_MAX_W) {
+      out->ink[row][col] = (*p == '#');
+      if (col + 1 > out->width) out->width = col + 1;
+    }
+    ++col;
+  }
+}
+
 bool kdGlyph(unsigned char code, KdGlyph* out) {
   for (const Design& d : designs) {
     if (static_cast<unsigned char>(d.code) != code) continue;
-    std::memset(out, 0, sizeof *out);
-    int row = 0, col = 0;
-    for (const char* p = d.rows; *p; ++p) {
-      if (*p == '/') {
-        ++row;
-        col = 0;
-        continue;
-      }
-      if (row < KD_GLYPH_ROWS && col < KD_GLYPH_MAX_W) {
-        out->ink[row][col] = (*p == '#');
-        if (col + 1 > out->width) out->width = col + 1;
-      }
-      ++col;
-    }
+    kdGlyphFromArt(d.rows, out);
     return true;
   }
   return false;

@@ -1,5 +1,5 @@
 // kivdata: makes the show's data files from code and writes them into a folder, and packs
-// them into an archive when asked.
+// them into an archive when asked: act one's as LZW-packed FIB2, act two's as IGL1.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +14,11 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: kivdata OUTDIR [--pack ARCHIVE]\n"
+               "usage: kivdata OUTDIR [--act-two] [--pack ARCHIVE]\n"
                "  writes act one's data files under OUTDIR (names keep their folders);\n"
-               "  --pack also writes them as one LZW-packed archive\n");
+               "  --act-two writes act two's start-up files instead (plain 8.3 names);\n"
+               "  --pack also writes them as one archive: act one's packed with LZW (FIB2),\n"
+               "  act two's stored (IGL1)\n");
   return 2;
 }
 
@@ -32,13 +34,19 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) return usage();
+  if (argc < 2 || argv[1][0] == '-') return usage();
   const char* pack = nullptr;
-  if (argc == 4) {
-    if (std::strcmp(argv[2], "--pack") != 0) return usage();
-    pack = argv[3];
+  bool actTwo = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--act-two") == 0 && !actTwo) {
+      actTwo = true;
+    } else if (std::strcmp(argv[i], "--pack") == 0 && !pack && i + 1 < argc) {
+      pack = argv[++i];
+    } else {
+      return usage();
+    }
   }
-  const std::vector<KdFile> files = kdActOneFiles();
+  const std::vector<KdFile> files = actTwo ? kdActTwoFiles() : kdActOneFiles();
   for (const KdFile& f : files) {
     if (!writeFile(std::filesystem::path(argv[1]) / f.name, f.bytes)) {
       std::fprintf(stderr, "kivdata: cannot write %s/%s\n", argv[1], f.name.c_str());
@@ -50,7 +58,9 @@ int main(int argc, char** argv) {
     std::vector<ArchiveMember> members;
     for (const KdFile& f : files) members.push_back({f.name, f.bytes});
     std::string error;
-    if (!archive_write_fib2(pack, members, "LZW1", &error)) {
+    const bool ok = actTwo ? archive_write_igl1(pack, members, &error)
+                           : archive_write_fib2(pack, members, "LZW1", &error);
+    if (!ok) {
       std::fprintf(stderr, "kivdata: %s: %s\n", pack, error.c_str());
       return 1;
     }

@@ -79,6 +79,21 @@ std::vector<uint8_t> kdZobBytes(const KdMesh& mesh) {
   return out;
 }
 
+std::vector<uint8_t> kdBinBytes(const KdMesh& mesh) {
+  std::vector<uint8_t> out;
+  put32(out, uint32_t(mesh.indexes.size() / 3));
+  put32(out, uint32_t(mesh.vertices.size()));
+  for (const KdVertex& v : mesh.vertices)
+    for (int value : {v.x, v.y, v.z, v.u, v.v}) put32(out, uint32_t(value));
+  for (size_t i = 0; i + 2 < mesh.indexes.size(); i += 3) {
+    put32(out, 3);
+    for (int k = 0; k < 3; ++k) put32(out, uint32_t(mesh.indexes[i + k]));
+    put32(out, uint32_t(mesh.shading));
+    put32(out, 0);
+  }
+  return out;
+}
+
 void kdExtrude(KdMesh& mesh, const std::vector<KdPiece>& pieces, int left, int scale, int depth) {
   const int front = -depth / 2, back = depth - depth / 2;
   auto wx = [&](const KdPoint& p) { return left + p.x * scale; };

@@ -37,6 +37,9 @@ KdOffset kdMeshCentre(KdMesh& mesh);
 
 // The native mesh file: "ZOB1", "TRI-MESH", counts, vertices, faces.
 std::vector<uint8_t> kdZobBytes(const KdMesh& mesh);
+// The older binary mesh file (act two's): face and vertex counts, integer vertices with their
+// texture coordinates, then each triangle's count, indexes in stored order, shading, texture 0.
+std::vector<uint8_t> kdBinBytes(const KdMesh& mesh);
 
 // A flat design made of convex pieces in font units (y up), each counter-clockwise. Pieces that
 // touch share whole edges, so the solid's walls are the edges that no other piece runs back.

@@ -11,28 +11,19 @@ void engineCommon(uint8_t* p) {
   kdSetColour(p, KD_INK, {62, 62, 58});
 }
 
-// A ramp through several keys spread evenly over [first, first + count).
-void keyedRamp(uint8_t* p, int first, int count, const KdRgb* keys, int nkeys) {
-  const int spans = nkeys - 1;
-  for (int s = 0; s < spans; ++s) {
-    const int a = first + (count - 1) * s / spans, b = first + (count - 1) * (s + 1) / spans;
-    kdRamp(p, a, b - a + 1, keys[s], keys[s + 1]);
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> kdScenePalette() {
   std::vector<uint8_t> p(768, 0);
   kdRamp(p.data(), 2, 15, {1, 1, 4}, {8, 6, 18});  // night backdrop below the shades
   const KdRgb keys[] = {{10, 3, 20}, {30, 8, 36}, {52, 22, 34}, {61, 44, 32}, {63, 60, 52}};
-  keyedRamp(p.data(), 17, 41, keys, 5);
+  kdKeyedRamp(p.data(), 17, 41, keys, 5);
   kdRamp(p.data(), 58, 6, {63, 61, 56}, {63, 63, 63});
   const KdRgb cool[] = {{0, 4, 10}, {4, 22, 34}, {20, 48, 58}, {56, 63, 63}};
-  keyedRamp(p.data(), 64, 64, cool, 4);
+  kdKeyedRamp(p.data(), 64, 64, cool, 4);
   kdRamp(p.data(), 128, 64, {0, 0, 0}, {63, 63, 63});
   const KdRgb ember[] = {{6, 0, 0}, {40, 8, 0}, {63, 40, 4}, {63, 63, 40}};
-  keyedRamp(p.data(), 192, 61, ember, 4);
+  kdKeyedRamp(p.data(), 192, 61, ember, 4);
   engineCommon(p.data());
   kdSetColour(p.data(), 254, {63, 56, 10});
   kdSetColour(p.data(), 255, {63, 63, 63});
@@ -43,7 +34,7 @@ std::vector<uint8_t> kdEditorPalette() {
   std::vector<uint8_t> p(768, 0);
   kdRamp(p.data(), 2, 15, {2, 3, 6}, {6, 8, 14});
   const KdRgb keys[] = {{6, 8, 14}, {20, 26, 36}, {42, 48, 56}, {62, 63, 63}};
-  keyedRamp(p.data(), 17, 41, keys, 4);
+  kdKeyedRamp(p.data(), 17, 41, keys, 4);
   kdRamp(p.data(), 58, 64, {0, 10, 0}, {30, 63, 30});
   kdRamp(p.data(), 128, 64, {0, 0, 0}, {63, 63, 63});
   engineCommon(p.data());
@@ -76,6 +67,14 @@ std::vector<uint8_t> kdShadeGroupPalette(int variant) {
     kdRamp(p.data(), 8 * g, 8, {r / 10, gr / 10, b / 10}, {r, gr, b});
   }
   return p;
+}
+
+void kdKeyedRamp(uint8_t* p, int first, int count, const KdRgb* keys, int nkeys) {
+  const int spans = nkeys - 1;
+  for (int s = 0; s < spans; ++s) {
+    const int a = first + (count - 1) * s / spans, b = first + (count - 1) * (s + 1) / spans;
+    kdRamp(p, a, b - a + 1, keys[s], keys[s + 1]);
+  }
 }
 
 void kdRampPalette(uint8_t* palette) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/kivdata/kd_canvas.h"
+
 // Colours the engine's text and pointer use in every engine palette.
 inline constexpr uint8_t KD_INK = 253;     // font glyphs, pointer fill
 inline constexpr uint8_t KD_SHADE = 1;     // font shadow, pointer outline (near black)
@@ -18,3 +20,5 @@ std::vector<uint8_t> kdEditorPalette();
 std::vector<uint8_t> kdShadeGroupPalette(int variant);
 // The act's built-in ramp palette of the textured scenes: 32 ramps of 8 entries.
 void kdRampPalette(uint8_t* palette);
+// A ramp through several keys spread evenly over [first, first + count).
+void kdKeyedRamp(uint8_t* palette, int first, int count, const KdRgb* keys, int nkeys);

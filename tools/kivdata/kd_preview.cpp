@@ -1,12 +1,15 @@
 // kivpreview: writes PNG pictures of the generated pictures, textures and maps for a person
 // to look at.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/pc_record.h"
+#include "tools/kivdata/kd_a2palettes.h"
 #include "tools/kivdata/kd_data.h"
+#include "video/pcx.h"
 
 namespace {
 
@@ -28,30 +31,71 @@ std::string flat(const std::string& name) {
   return s;
 }
 
+// A 256-colour palette as 16 x 16 swatches of 16 x 12 pixels.
+bool writeSwatches(const std::string& path, const uint8_t* palette) {
+  std::vector<uint8_t> px(256 * 192);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) px[y * 256 + x] = uint8_t((y / 12) * 16 + x / 16);
+  return writePng(path, palette, px.data(), 256, 192);
+}
+
+// Act one: the raw pictures and the black hole's texture.
+bool previewActOne(const KdFile& f, const std::string& out, bool* shown) {
+  *shown = true;
+  if (f.bytes.size() == 64768) return writePng(out, f.bytes.data(), f.bytes.data() + 768, 320, 200);
+  if (f.name == "hole.raw" && f.bytes.size() == 768 + 65536)
+    return writePng(out, f.bytes.data(), f.bytes.data() + 768, 256, 256);
+  *shown = false;
+  return true;
+}
+
+// Act two: PCX files through their own palettes, palettes as swatches, the explosion picture
+// through the space palette and the light map as greys (level 0 white).
+bool previewActTwo(const KdFile& f, const std::string& out, bool* shown) {
+  *shown = true;
+  const std::vector<uint8_t> space = kdSpacePalette();
+  const std::string ext = f.name.size() > 4 ? f.name.substr(f.name.size() - 4) : "";
+  if (ext == ".pcx" && f.bytes.size() >= 128) {
+    const int w = (f.bytes[8] | f.bytes[9] << 8) + 1, h = (f.bytes[10] | f.bytes[11] << 8) + 1;
+    if (w <= 0 || h <= 0 || w > 1024 || h > 1024) return false;
+    std::vector<uint8_t> px(size_t(w) * h), pal(768);
+    if (!decodePcx(f.bytes.data(), uint32_t(f.bytes.size()), px.data(), pal.data(), uint32_t(px.size())))
+      return false;
+    return writePng(out, pal.data(), px.data(), w, h);
+  }
+  if (ext == ".pal" && f.bytes.size() == 768) return writeSwatches(out, f.bytes.data());
+  if (f.name == "expl.raw" && f.bytes.size() == 64000) return writePng(out, space.data(), f.bytes.data(), 320, 200);
+  if (f.name == "myphong.dat" && f.bytes.size() == 65536) {
+    uint8_t greys[768] = {};
+    for (int level = 0; level < 8; ++level)
+      for (int k = 0; k < 3; ++k) greys[3 * level + k] = uint8_t(63 - level * 9);
+    return writePng(out, greys, f.bytes.data(), 256, 256);
+  }
+  *shown = false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kivpreview OUTDIR\n  writes a PNG of every generated picture\n");
+  const bool actTwo = argc == 3 && std::strcmp(argv[2], "--act-two") == 0;
+  if (argc != 2 && !actTwo) {
+    std::fprintf(stderr,
+                 "usage: kivpreview OUTDIR [--act-two]\n"
+                 "  writes a PNG of every generated picture (of act one, or of act two)\n");
     return 2;
   }
   std::filesystem::create_directories(argv[1]);
   int written = 0;
-  for (const KdFile& f : kdActOneFiles()) {
+  for (const KdFile& f : actTwo ? kdActTwoFiles() : kdActOneFiles()) {
     const std::string out = std::string(argv[1]) + "/" + flat(f.name) + ".png";
-    bool ok = true;
-    if (f.bytes.size() == 64768) {
-      ok = writePng(out, f.bytes.data(), f.bytes.data() + 768, 320, 200);
-    } else if (f.name == "hole.raw" && f.bytes.size() == 768 + 65536) {
-      ok = writePng(out, f.bytes.data(), f.bytes.data() + 768, 256, 256);
-    } else {
-      continue;
-    }
+    bool shown = false;
+    const bool ok = actTwo ? previewActTwo(f, out, &shown) : previewActOne(f, out, &shown);
     if (!ok) {
       std::fprintf(stderr, "kivpreview: cannot write %s\n", out.c_str());
       return 1;
     }
-    ++written;
+    written += shown;
   }
   std::printf("kivpreview: %d pictures\n", written);
   return 0;

@@ -1,0 +1,33 @@
+// The closing scroll.
+#include "act_two/closing.h"
+
+#include <cstring>
+
+#include "act_two/boot.h"
+#include "act_two/closing_text.h"
+#include "act_two/draw2.h"
+#include "act_two/fade64.h"
+#include "act_two/state.h"
+#include "platform/pc_clock.h"
+#include "video/driver.h"
+
+void scrollTextLine(const char* text) {
+  const int32_t length = static_cast<int32_t>(std::strlen(text));
+  uint8_t* overlay = act2.overlayBuffer;
+  for (int f = 0; f < 8; f++) {
+    // Every row moves up by one and the bottom row is left clear for the line's next row.
+    std::memmove(overlay, overlay + FRAME_W, FRAME_BYTES - FRAME_W);
+    std::memset(overlay + FRAME_BYTES - FRAME_W, 0, FRAME_W);
+    drawText320((20 - length / 2) * 8, 199 - f, 15, text);
+    waitRetraceBit();
+    std::memcpy(screenPtr, overlay, FRAME_BYTES);
+    pc_delay_ms(30);
+  }
+}
+
+void closingScroll() {
+  selectSceneMode();
+  std::memset(act2.overlayBuffer, 0, FRAME_BYTES);
+  std::memset(screenPtr, 0, FRAME_BYTES);
+  for (const char* line : closingLines) scrollTextLine(line);
+}
