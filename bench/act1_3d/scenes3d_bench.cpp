@@ -10,6 +10,7 @@
 #include <string>
 
 #include "act_one/scenes.h"
+#include "bench/whole_act.h"
 #include "engine/engine.h"
 #include "engine/keyframe.h"
 #include "files/archive.h"
@@ -74,28 +75,8 @@ void BM_HeaviestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-// The whole act on the headless clock; the counter is how many times faster than real time.
-void BM_WholeActHeadless(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "kiv_bench_act1_3d_run";
-  fs::create_directories(dir / "rec");
-  for (const auto& entry : fs::directory_iterator(KIV_SHOW_DIR))
-    if (entry.is_regular_file() && !fs::exists(dir / entry.path().filename()))
-      fs::create_symlink(entry.path(), dir / entry.path().filename());
-  const std::string command = "cd '" + dir.string() + "' && KIV_VIDEO=headless KIV_RECORD=rec '" +
-                              std::string(KIV_SHOW_DIR) + "/kiv1.dat' > /dev/null 2>&1";
-  double wall = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("the act did not end cleanly");
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  // The act's length: the last shown frame's time in the frame log.
-  std::ifstream log(dir / "rec" / "frames.log");
-  long long t = 0, last = 0;
-  std::string crc;
-  while (log >> t >> crc) last = t;
-  state.counters["times_real_time"] = wall > 0 ? double(last) / 1e6 * double(state.iterations()) / wall : 0;
-}
+// The whole act on the headless clock (goal: at least 100 times faster than real time).
+void BM_WholeActHeadless(benchmark::State& state) { kiv_bench_whole_act(state, "kiv1.dat"); }
 BENCHMARK(BM_WholeActHeadless)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
