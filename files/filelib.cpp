@@ -346,7 +346,18 @@ int file_close(int handle) {
 
 void file_register(const char* name) {
   if (!lib.initialised) fail("file_open: Filelib not initialized", 696);
-  if (find_entry(name)) return;
+  if (FileEntry* known = find_entry(name)) {
+    // A listed plain file written again is read as it was last written: its new length, and
+    // the name it was written under (the host's names are case-sensitive, the list's are not).
+    char path[PATH_SIZE];
+    std::snprintf(path, sizeof path, "%s%s", data_path, name);
+    FILE* f = known->archive || std::strlen(name) > size_t(FILE_NAME_SIZE) ? nullptr : std::fopen(path, "rb");
+    if (!f) return;
+    known->length = uint32_t(disk_length(f));
+    std::snprintf(known->disk_name, sizeof known->disk_name, "%s", name);
+    std::fclose(f);
+    return;
+  }
   if (std::strlen(name) > size_t(FILE_NAME_SIZE)) fail("file_register: File name too long", __LINE__);
   char path[PATH_SIZE];
   std::snprintf(path, sizeof path, "%s%s", data_path, name);

@@ -42,6 +42,7 @@ int interpolate(int, char**, int) { sound_flags += 4; return 0; }
 int no_skips(int, char**, int) { frame_skipping = 0; return 0; }
 int no_timer_on(int, char**, int) { frame_skipping = 0; no_timer = 1; return 0; }
 int no_sound_on(int, char**, int) { no_sound = 1; return 0; }
+int keyframe_editor(int, char**, int) { kf_editor_on = 1; return 0; }
 int fib(int argc, char** argv, int at) {
   if (at + 1 >= argc) switch_error();
   std::strncpy(fib_name, argv[at + 1], FIB_NAME_SIZE - 1);
@@ -60,9 +61,13 @@ const Switch switches[] = {
     {.name = "NoTimer", .apply = no_timer_on},
     {.name = "NoSound", .apply = no_sound_on},
     {.name = "Fib", .apply = fib},
+    // Our way into the keyframe editor; documented in the README, not in the help text.
+    {.name = "KfEdit", .apply = keyframe_editor},
 };
 
 }  // namespace
+
+int kf_editor_on = 0;
 
 void parse_command_line(int argc, char** argv) {
   (void)rcsid;

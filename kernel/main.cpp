@@ -1,4 +1,5 @@
-// The act-one program: boot in order, the act, and the orderly and emergency shutdowns.
+// The act-one program: boot in order, the act (or the keyframe editor), and the orderly and
+// emergency shutdowns.
 #include "kernel/main.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
 #include "kernel/version.h"
+#include "kfedit/kfedit.h"
 #include "platform/pc_dos.h"
 #include "sound/sound.h"
 #include "video/driver.h"
@@ -53,6 +55,7 @@ void emergency_steps() {
 }  // namespace
 
 void Cleanup() {
+  checkheap();  // before anything is freed: a block written past its end is reported whole
   if (key_device) inputClose(key_device);
   debug_printf("\n\nCleanup()\n");
   videoOff();
@@ -86,7 +89,12 @@ int main(int argc, char** argv) {
   std::printf("Kernel initialized...\nBooting video driver...\n");
   setupMode13h();
   if (!no_timer) timer_calibrate();
-  act_one_script();
+  // "-KfEdit" runs the editor in the act's place; an editing run never rolls into the show.
+  if (kf_editor_on) {
+    kfEditor();
+  } else {
+    act_one_script();
+  }
   Cleanup();
   pc_exit(0);
 }

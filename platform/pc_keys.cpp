@@ -33,6 +33,14 @@ const char plain_chars[0x3A + 1] =
 const char shift_chars[0x3A + 1] =
     "\0\x1b" "!\"\xa3$%^&*()_+\b\t" "QWERTYUIOP{}\r\0" "ASDFGHJKL:@\xac\0~" "ZXCVBNM<>?\0*\0 ";
 
+// Milliseconds as the script writes them: 1 to 9 decimal digits.
+bool read_ms(const std::string& text, uint64_t& ms) {
+  bool digits = !text.empty() && text.size() <= 9;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits) ms = std::strtoull(text.c_str(), nullptr, 10);
+  return digits;
+}
+
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -78,18 +86,21 @@ bool pc_parse_keys(const std::string& script, std::vector<PcKeyEvent>& events, s
       if (comma == script.size()) break;
       continue;
     }
+    // T:KEY, or T:KEY:MS for a key held MS milliseconds (a modifier across later presses).
     const size_t colon = item.find(':');
-    const std::string when = item.substr(0, colon);
-    bool digits = !when.empty() && when.size() <= 9;
-    for (char c : when) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-    const int code = colon == std::string::npos ? -1 : pc_key_code(item.substr(colon + 1));
-    if (!digits || code < 0) {
-      error = "cannot read key script item \"" + item + "\" (want T:KEY, T in milliseconds)";
+    const size_t hold = colon == std::string::npos ? colon : item.find(':', colon + 1);
+    uint64_t t = 0, held_ms = 0;
+    const bool when_ok = read_ms(item.substr(0, colon), t);
+    const bool hold_ok = hold == std::string::npos || read_ms(item.substr(hold + 1), held_ms);
+    const int code = colon == std::string::npos ? -1 : pc_key_code(item.substr(colon + 1, hold - colon - 1));
+    if (!when_ok || !hold_ok || code < 0) {
+      error = "cannot read key script item \"" + item +
+              "\" (want T:KEY or T:KEY:MS, T and MS in milliseconds)";
       return false;
     }
-    const uint64_t t = std::strtoull(when.c_str(), nullptr, 10) * 1000;
-    out.push_back({t, uint8_t(code)});
-    out.push_back({t + frame_us, uint8_t(code | 0x80)});
+    const uint64_t release = hold == std::string::npos ? t * 1000 + frame_us : (t + held_ms) * 1000;
+    out.push_back({t * 1000, uint8_t(code)});
+    out.push_back({release, uint8_t(code | 0x80)});
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const PcKeyEvent& a, const PcKeyEvent& b) { return a.time_us < b.time_us; });

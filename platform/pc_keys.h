@@ -1,4 +1,4 @@
-// Key names and the headless key script: "T:KEY,..." into timed scan-code bytes.
+// Key names and the headless key script: "T:KEY,..." or "T:KEY:MS,..." into timed scan-code bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,5 +14,7 @@ struct PcKeyEvent {
 };
 
 // Parse a key script: each T:KEY (T in milliseconds) gives a press at T and its release one
-// frame later; the result is in time order. False (and `error` says why) on a malformed item.
+// frame later; T:KEY:MS holds the key for MS milliseconds instead, so that a modifier (Shift,
+// Ctrl) is down for the presses that follow. The result is in time order. False (and `error`
+// says why) on a malformed item.
 bool pc_parse_keys(const std::string& script, std::vector<PcKeyEvent>& events, std::string& error);

@@ -1,6 +1,8 @@
 // Key names and the key-script parser.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/pc_keys.h"
 
 namespace {
@@ -35,9 +37,27 @@ TEST(Keys, ScriptGivesPressesAndReleasesInTimeOrder) {
   EXPECT_EQ(events[3].code, 0xD7);
 }
 
+// T:KEY:MS holds the key: the release comes MS milliseconds after the press (0 gives a press
+// and a release at the same moment, in that order), and the plain form beside it is unchanged.
+TEST(Keys, HoldFormReleasesTheKeyAfterItsMilliseconds) {
+  std::vector<PcKeyEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc_parse_keys("1000:LShift:200,1050:Q,2000:ctrl:0", events, error)) << error;
+  const PcKeyEvent expected[] = {
+      {1000000u, 0x2A}, {1050000u, 0x10}, {1050000u + 14268u, 0x90},
+      {1200000u, 0xAA}, {2000000u, 0x1D}, {2000000u, 0x9D},
+  };
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (size_t i = 0; i < events.size(); i++) {
+    EXPECT_EQ(events[i].time_us, expected[i].time_us) << i;
+    EXPECT_EQ(events[i].code, expected[i].code) << i;
+  }
+}
+
 TEST(Keys, MalformedScriptsAreRefusedWhole) {
   for (const char* bad : {"F11", "x:F11", "1000:", ":Esc", "-5:Esc", "10:Esc,20:Nope", "1e3:Esc",
-                          "99999999999:Esc"}) {
+                          "99999999999:Esc", "10:Q:", "10:Q:x", "10:Q:-5", "10:Q:5:5", "10::5",
+                          "10:Q:9999999999"}) {
     std::vector<PcKeyEvent> events = {{1, 1}};
     std::string error;
     EXPECT_FALSE(pc_parse_keys(bad, events, error)) << bad;

@@ -1,6 +1,7 @@
 // The lists of generated files, one maker module per kind of data.
 #include "tools/kivdata/kd_data.h"
 
+#include "tools/kivdata/kd_editor.h"
 #include "tools/kivdata/kd_pictures.h"
 #include "tools/kivdata/kd_scenes3d.h"
 
@@ -11,5 +12,6 @@ std::vector<KdFile> kdActOneFiles() {
   kdSlidePictures(files);
   kdGalleryPictures(files);
   kdScene3dFiles(files);
+  kdEditorFiles(files);
   return files;
 }
