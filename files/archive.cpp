@@ -1,8 +1,14 @@
 // Archive writer and whole-archive reader: FIB2 (one packed stream) and IGL1 (stored members).
 #include "files/archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "files/codec.h"
 #include "files/fibdir.h"
@@ -15,16 +21,70 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), raw, raw + 4);
 }
 
+std::string reason(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// The archive goes to a hidden temporary file in OUT's folder and is renamed over OUT when
+// complete; on any failure the temporary goes and OUT is untouched.
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *error = "cannot create " + path;
+  const std::filesystem::path out(path);
+  const std::string stem = "." + out.filename().string() + ".kivpack-" + std::to_string(getpid());
+  std::string temp;
+  int fd = -1;
+  for (int i = 0; fd < 0 && i < 1000; i++) {
+    temp = (out.parent_path() / (stem + "-" + std::to_string(i))).string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = reason("cannot create", path, errno);
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) *error = "cannot write " + path;
+  bool ok = write_all(fd, bytes.data(), bytes.size());
+  int failure = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    *error = reason("cannot write", path, failure);
+  } else if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    *error = reason("cannot create", path, errno);
+  }
+  if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+// `size` bytes at `at`; false (errno says why) when the file holds fewer.
+bool read_at(int fd, uint64_t at, uint8_t* out, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    out += n;
+    size -= size_t(n);
+    at += uint64_t(n);
+  }
+  return true;
 }
 
 // Decoding into a block of U bytes: more output than that is a damaged stream.
@@ -223,6 +283,74 @@ bool archive_write_igl1(const std::string& out_path, const std::vector<ArchiveMe
   return write_whole(out_path, out, error);
 }
 
+namespace {
+
+// The directory of a file of `length` bytes open on `fd`, read with nothing but pread.
+bool read_directory(int fd, uint64_t length, ArchiveDirectory* d, std::string* error) {
+  uint8_t tail[FIB2_TRAILER_SIZE] = {};
+  const size_t n = length < sizeof tail ? size_t(length) : sizeof tail;
+  if (!read_at(fd, length - n, tail + sizeof tail - n, n)) {
+    *error = std::string("cannot read its trailer: ") + std::strerror(errno);
+    return false;
+  }
+  d->file_read = true;
+  const bool igl1 = n >= size_t(IGL1_TRAILER_SIZE) && std::memcmp(tail + 8, "IGL1", 4) == 0;
+  if (igl1) d->format = "IGL1";
+  else if (n == sizeof tail && std::memcmp(tail, "FIB2", 4) == 0) d->format = "FIB2";
+  else if (n == sizeof tail && std::memcmp(tail, "FIB1", 4) == 0) d->format = "FIB1";
+  Fib2Trailer f{};
+  Igl1Trailer g{};
+  FibDirResult r = igl1 ? igl1_check_trailer(tail + 8, length, &g) : fib2_check_trailer(tail, length, &f);
+  const uint64_t at = igl1 ? g.dir_position : f.dir_position;
+  uint8_t raw_count[4];
+  uint32_t count = 0;
+  if (r == FIBDIR_OK) {
+    if (!read_at(fd, at, raw_count, 4)) r = FIBDIR_CORRUPT;
+    count = fib_u32(raw_count);
+  }
+  if (r == FIBDIR_OK) r = igl1 ? igl1_check_count(g, count) : fib2_check_count(f, count);
+  const size_t entry = igl1 ? IGL1_ENTRY_SIZE : FIB2_ENTRY_SIZE;
+  std::vector<uint8_t> raw(r == FIBDIR_OK ? size_t(count) * entry : 0);
+  if (r == FIBDIR_OK && !read_at(fd, at + 4, raw.data(), raw.size())) r = FIBDIR_CORRUPT;
+  for (uint32_t i = 0; r == FIBDIR_OK && i < count; ++i) {
+    if (igl1) {
+      Igl1Entry e{};
+      r = igl1_decode_entry(raw.data() + size_t(i) * entry, g, length, &e);
+      d->entries.push_back({e.name, e.length});
+    } else {
+      Fib2Entry e{};
+      r = fib2_decode_entry(raw.data() + size_t(i) * entry, f.unpacked, &e);
+      d->entries.push_back({e.name, e.length});
+    }
+  }
+  if (r != FIBDIR_OK) {
+    d->entries.clear();
+    *error = fibdir_message(r);
+    return false;
+  }
+  d->codec = igl1 ? "NONE" : std::string(codec_table[f.codec].id, 4);
+  return true;
+}
+
+}  // namespace
+
+bool archive_read_directory(const std::string& path, ArchiveDirectory* directory, std::string* error) {
+  *directory = {};
+  // Not blocking: a FIFO given as the archive is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = reason("cannot open", path, errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) *error = reason("cannot read", path, errno);
+  else if (!S_ISREG(st.st_mode)) *error = path + ": not a regular file";
+  ok = ok && S_ISREG(st.st_mode) && read_directory(fd, uint64_t(st.st_size), directory, error);
+  ::close(fd);
+  return ok;
+}
+
 bool archive_read_bytes(const uint8_t* data, size_t size, ArchiveContents* contents,
                         std::string* error) {
   *contents = {};
@@ -232,9 +360,9 @@ bool archive_read_bytes(const uint8_t* data, size_t size, ArchiveContents* conte
 }
 
 bool archive_read(const std::string& path, ArchiveContents* contents, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(path.c_str(), "rbe");
   if (!f) {
-    *error = "cannot open " + path;
+    *error = reason("cannot open", path, errno);
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -242,9 +370,10 @@ bool archive_read(const std::string& path, ArchiveContents* contents, std::strin
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
   bool failed = std::ferror(f);
+  const int failure = errno;
   std::fclose(f);
   if (failed) {
-    *error = "cannot read " + path;
+    *error = reason("cannot read", path, failure);
     return false;
   }
   return archive_read_bytes(bytes.data(), bytes.size(), contents, error);

@@ -9,6 +9,10 @@ struct ArchiveMember {
   std::vector<uint8_t> data;
 };
 
+// Both writers write the archive under a temporary name beside OUT and rename it over OUT
+// once it is whole: a failed write leaves no cut or empty OUT behind, and an OUT that existed
+// stays as it was. Messages give the reason ("cannot write OUT: No space left on device").
+//
 // Writes `members` as one FIB2 archive packed with `codec` ("NONE", "HUFF" or "LZW1"). Members
 // are laid end to end in the given order. false with a message in *error on a bad name, an
 // unknown codec, a size past 32 bits or a write failure.
@@ -29,6 +33,24 @@ struct ArchiveContents {
   std::string codec;   // FIB2 codec id; "NONE" for IGL1
   std::vector<ArchiveMember> members;
 };
+// An archive's directory alone: the form its trailer shows ("FIB2", "IGL1", "FIB1" for the
+// old form, "" for none), the codec and each member's name and size. Only the trailer and the
+// directory are read, so a listing needs no memory for the members however large they unpack.
+struct ArchiveEntry {
+  std::string name;
+  uint32_t size;
+};
+struct ArchiveDirectory {
+  std::string format;
+  std::string codec;  // FIB2 codec id; "NONE" for IGL1
+  std::vector<ArchiveEntry> entries;
+  bool file_read = false;  // the file could be opened and its trailer read
+};
+// false with a message: about the file itself while `file_read` is false ("cannot open PATH:
+// reason", "PATH: not a regular file"), else the directory check's message in the file
+// library's own wording, with `format` set when the trailer's magic was recognised.
+bool archive_read_directory(const std::string& path, ArchiveDirectory* directory, std::string* error);
+
 // Reads an archive file in either format. A damaged directory gives false and a message; a
 // damaged packed stream ends the process with the codec's status (3, 4 or 5).
 bool archive_read(const std::string& path, ArchiveContents* contents, std::string* error);

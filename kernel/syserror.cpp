@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kernel/settings.h"
+#include "kernel/sysmem.h"
 #include "platform/pc_dos.h"
 
 namespace {
@@ -14,6 +15,7 @@ const char filelib_id[] = "$Id: FILELIB.C 1.31 1996/05/21 22:14:07 zorvath Exp $
 void (*cleanup_step)() = nullptr;
 void (*emergency_step)() = nullptr;
 SysErrorTrap error_trap = nullptr;
+SysErrorTrap default_trap = nullptr;
 void (*older_reporter)(const char* message) = nullptr;
 
 // The first message is kept as a copy: reporters build their messages in static buffers, and
@@ -61,9 +63,10 @@ void sys_set_shutdown(void (*cleanup)(), void (*emergency)()) {
 void sys_set_reporter(void (*report)(const char* message)) { older_reporter = report; }
 
 void sys_set_error_trap(SysErrorTrap trap) { error_trap = trap; }
+void sys_set_default_error_trap(SysErrorTrap trap) { default_trap = trap; }
 
 void sys_call_error_trap(int status, const char* message) {
-  if (error_trap) error_trap(status, message);
+  if (SysErrorTrap trap = error_trap ? error_trap : default_trap) trap(status, message);
 }
 
 void sys_error(const char* message, const char* id, const char* file, int line) {
@@ -90,7 +93,12 @@ void sys_emergency(const char* message) {
   hand_to_older_reporter(message);
   sys_call_error_trap(0, message);
   emergency_shutdown();
-  std::printf("FATAL ERROR!\n%s\n", message);
+  // A window the viewer closed arrives as the quick-exit key, but no key was pressed.
+  if (const char* closed = pc_close_message()) {
+    std::printf("%s\n", closed);
+  } else {
+    std::printf("FATAL ERROR!\n%s\n", message);
+  }
   pc_exit(0);
 }
 
@@ -131,8 +139,10 @@ void debug_flush() {
   std::fflush(debug_file);
 }
 
+// The heap is the memory manager's: its table and the guard words around every block.
 int checkheap() {
-  // The host allocator checks itself on every call (and the sanitizer build checks every
-  // access), so the walk finds the heap good: status 1.
-  return 1;
+  const int status = mem_check_heap();
+  if (status == MEM_HEAP_DAMAGED) sys_error("checkheap: heap is damaged", filelib_id, "filelib.c", 515);
+  if (status == MEM_HEAP_BAD_NODE) sys_error("checkheap: bad node in heap", filelib_id, "filelib.c", 518);
+  return status;
 }

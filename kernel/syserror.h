@@ -8,7 +8,8 @@
 // The same report without the origin, with a guard of its own.
 [[noreturn]] void sys_fatal(const char* message);
 // The emergency exit of the quick-exit keys and the timer hook: short shutdown, "FATAL ERROR!".
-// May run in interrupt context.
+// When the viewer closed the window (which reaches the act as the quick-exit key), it prints
+// the platform's "Window closed." instead of the report. May run in interrupt context.
 [[noreturn]] void sys_emergency(const char* message);
 void emergency_shutdown();
 
@@ -30,6 +31,11 @@ void sys_set_reporter(void (*report)(const char* message));
 // entry and releases what the memory manager holds there (reset_mem, init_mem). Main flow.
 using SysErrorTrap = void (*)(int status, const char* message);
 void sys_set_error_trap(SysErrorTrap trap);
+// A test program's own trap, in force whenever no other is set: a test that sets a trap of
+// its own and clears it again (null) comes back to it. It may return (inside a death test,
+// where the reporter is meant to end the process), and the fault exit then goes on as if no
+// trap were set. Main flow.
+void sys_set_default_error_trap(SysErrorTrap trap);
 // Calls the trap when one is set; returns when none is. For modules that end the process
 // themselves (the codecs) so that one trap serves every fault exit.
 void sys_call_error_trap(int status, const char* message);
@@ -43,5 +49,7 @@ void debug_flush();
 // Called by the file library at its start-up (true) and its shutdown (false, closes the log).
 void debug_set_library_up(bool up);
 
-// Heap consistency check: 2 and 3 are reported through sys_error; other statuses returned.
+// Heap consistency check over the memory manager's blocks (mem_check_heap): a damaged table
+// (2) and a block written past its ends (3) are reported through sys_error; the other
+// statuses (0 good, 1 empty) are returned. The act's shutdown runs it first.
 int checkheap();

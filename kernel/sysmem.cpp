@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "kernel/syserror.h"
 
@@ -10,12 +11,22 @@ namespace {
 
 const char rcsid[] = "$Id: SYSMEM.C 1.9 1996/05/02 19:40:11 zorvath Exp $";
 
+// Each block is laid out as [size, entry index][front guard] block [back guard]: the front
+// keeps the returned block 16-byte aligned, as the allocator's own blocks are. A write just
+// past the block's end (or just before its start) changes a guard, and a block whose record of
+// its size and entry disagrees with the table shows that the table was written over.
+constexpr size_t FRONT_BYTES = 16;
+constexpr size_t GUARD_BYTES = 8;
+constexpr uint8_t front_guard[GUARD_BYTES] = {0xC3, 0x3C, 0x96, 0x69, 0xA5, 0x5A, 0xF1, 0x1F};
+constexpr uint8_t back_guard[GUARD_BYTES] = {0xFD, 0xFE, 0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69};
+
 struct MemEntry {
   void* block;
   uint32_t size;
   const char* id;
   const char* file;
   int line;
+  bool guarded;  // laid out with guards (off only while a benchmark measures without them)
 };
 
 MemEntry table[MEM_TABLE_SIZE];
@@ -23,6 +34,8 @@ int live_blocks = 0;
 uint32_t current = 0;
 uint32_t peak = 0;
 int initialised = 0;
+int entries_in_use = 0;  // unlike live_blocks, counted from an empty table
+bool guards_on = true;
 const MemManager* older_manager = nullptr;
 
 void* pool = nullptr;
@@ -36,6 +49,49 @@ uint32_t pool_wasted = 0;
   static char message[512];
   std::snprintf(message, sizeof message, format, file, line, id);
   sys_error(message, rcsid, "sysmem.c", at);
+}
+
+uint8_t* raw_of(const MemEntry& e) { return static_cast<uint8_t*>(e.block) - (e.guarded ? FRONT_BYTES : 0); }
+
+void* guarded_malloc(uint32_t size, int index, bool* guarded) {
+  *guarded = guards_on;
+  if (!guards_on) return std::malloc(size);
+  uint8_t* raw = static_cast<uint8_t*>(std::malloc(size_t(size) + FRONT_BYTES + GUARD_BYTES));
+  if (!raw) return nullptr;
+  const uint32_t header[2] = {size, uint32_t(index)};
+  std::memcpy(raw, header, sizeof header);
+  std::memcpy(raw + sizeof header, front_guard, GUARD_BYTES);
+  std::memcpy(raw + FRONT_BYTES + size, back_guard, GUARD_BYTES);
+  return raw + FRONT_BYTES;
+}
+
+// MEM_HEAP_GOOD for a whole block; MEM_HEAP_DAMAGED when its record of its size and entry
+// disagrees with the table (its end is not looked for then: the size cannot be trusted);
+// MEM_HEAP_BAD_NODE when a guard word changed.
+int block_state(const MemEntry& e, int index) {
+  if (!e.guarded) return MEM_HEAP_GOOD;
+  const uint8_t* raw = raw_of(e);
+  uint32_t header[2];
+  std::memcpy(header, raw, sizeof header);
+  if (header[0] != e.size || header[1] != uint32_t(index)) return MEM_HEAP_DAMAGED;
+  const bool intact = std::memcmp(raw + sizeof header, front_guard, GUARD_BYTES) == 0 &&
+                      std::memcmp(raw + FRONT_BYTES + e.size, back_guard, GUARD_BYTES) == 0;
+  return intact ? MEM_HEAP_GOOD : MEM_HEAP_BAD_NODE;
+}
+
+// Damaged blocks are set aside here, never given back: the memory around them cannot be
+// trusted to the allocator (they stay reachable, so no leak checker counts them as lost).
+void* set_aside[64];
+int set_aside_count = 0;
+
+// Takes a damaged block out of the table, so that its damage is reported once and not again
+// by the shutdown that the report runs.
+void drop(MemEntry& e) {
+  if (set_aside_count < 64) set_aside[set_aside_count++] = raw_of(e);
+  live_blocks -= 1;
+  entries_in_use -= 1;
+  current -= e.size;
+  e = {};
 }
 
 }  // namespace
@@ -64,14 +120,16 @@ void* memAlloc(uint32_t size, const char* id, const char* file, int line) {
     }
   }
   if (!entry) fail("Memory array overflow: %s (%d)\n%s", file, line, id, 145);
-  void* block = std::malloc(size);
+  bool guarded = false;
+  void* block = guarded_malloc(size, int(entry - table), &guarded);
   if (!block) {
     static char message[512];
     std::snprintf(message, sizeof message, "Out of Memory: %s (%d,%d)\n%s", file, static_cast<int>(size), line, id);
     sys_error(message, rcsid, "sysmem.c", 156);
   }
-  *entry = {block, size, id, file, line};
+  *entry = {block, size, id, file, line, guarded};
   live_blocks += 1;
+  entries_in_use += 1;
   current += size;
   if (current > peak) peak = current;
   return block;
@@ -82,23 +140,61 @@ int memFree(void* block, const char* id, const char* file, int line) {
   if (!initialised) fail("memFree: memory manager not initialzied: %s (%d)\n%s", file, line, id, 191);
   if (!block) fail("memFree: attempt to free NULL pointer: %s (%d)\n%s", file, line, id, 198);
   for (MemEntry& e : table) {
-    if (e.block == block) {
-      std::free(block);
-      e.block = nullptr;
-      live_blocks -= 1;
-      current -= e.size;
-      return 1;
+    if (e.block != block) continue;
+    if (block_state(e, int(&e - table)) != MEM_HEAP_GOOD) {
+      static char message[512];
+      std::snprintf(message, sizeof message, "memFree: block from %s (%d) written past its ends: %s (%d)\n%s",
+                    e.file, e.line, file, line, id);
+      drop(e);
+      sys_error(message, rcsid, "sysmem.c", __LINE__);
     }
+    std::free(raw_of(e));
+    e.block = nullptr;
+    live_blocks -= 1;
+    entries_in_use -= 1;
+    current -= e.size;
+    return 1;
   }
   fail("Attempt to free non-allocated memory: %s (%d)\n%s", file, line, id, 215);
 }
 
+int mem_check_heap() {
+  int used = 0;
+  uint32_t bytes = 0;
+  for (const MemEntry& e : table) {
+    if (!e.block) continue;
+    used += 1;
+    bytes += e.size;
+  }
+  if (used != entries_in_use || bytes != current) {
+    debug_printf("checkheap: the table holds %d blocks of %u bytes, its totals say %d and %u\n", used, bytes,
+                 entries_in_use, current);
+    // Reported once: the totals are taken from the table from here on.
+    entries_in_use = used;
+    current = bytes;
+    return MEM_HEAP_DAMAGED;
+  }
+  for (MemEntry& e : table) {
+    if (!e.block) continue;
+    const int state = block_state(e, int(&e - table));
+    if (state == MEM_HEAP_GOOD) continue;
+    debug_printf("checkheap: the block of %u bytes from %s (%d) is damaged\n", e.size, e.file ? e.file : "?", e.line);
+    drop(e);
+    return state;
+  }
+  return used ? MEM_HEAP_GOOD : MEM_HEAP_EMPTY;
+}
+
+void mem_set_guards(bool on) { guards_on = on; }
+
 void reset_mem() {
   if (!initialised) sys_error("reset_mem: memory manager not initialzed", rcsid, "sysmem.c", 91);
+  checkheap();  // the blocks still held are checked before they go back
   for (MemEntry& e : table) {
-    if (e.block) std::free(e.block);
+    if (e.block) std::free(raw_of(e));
     e = {};
   }
+  entries_in_use = 0;
   pool = nullptr;
   pool_blocks = 0;
   pool_taken = 0;

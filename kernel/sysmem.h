@@ -24,6 +24,18 @@ void mem_file_table();
 void mem_pool_summary();
 int memBlockAlloc(void** out, int size);
 
+// The heap check behind checkheap: the table's counts and totals against its entries, then
+// every live block's guard words and its record of its size and entry. A damaged block is
+// named in the debug log and taken out of the table (never given back), and the totals are
+// taken from the table, so that each finding is reported once. memFree checks the block it
+// frees the same way, and reset_mem runs checkheap before it gives the rest back.
+enum MemHeapStatus { MEM_HEAP_GOOD = 0, MEM_HEAP_EMPTY = 1, MEM_HEAP_DAMAGED = 2, MEM_HEAP_BAD_NODE = 3 };
+int mem_check_heap();
+
+// Benchmarks measure the manager without its guard words: off, the blocks allocated from then
+// on carry none (each block keeps the layout it was made with). On by default.
+void mem_set_guards(bool on);
+
 // Read-outs for tests and benchmarks.
 int mem_live_blocks();
 uint32_t mem_current();

@@ -60,6 +60,7 @@ bool answered_no() {
 }  // namespace
 
 int main() {
+  pc_open_std_streams();
   std::fputs(banner, stdout);
   for (const Question& q : questions) {
     std::fputs(q.text, stdout);

@@ -1,7 +1,6 @@
-// DOS services over POSIX: direct console input, execute-and-wait, directory search.
+// DOS services over POSIX: direct console input, the break, directory search.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,30 +48,6 @@ bool matches(const char* pattern, const char* name) {
   return *name == 0;
 }
 
-bool executable(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// The current directory first, then each PATH entry, as DOS searched.
-std::string find_program(const std::string& program) {
-  if (program.find('/') != std::string::npos) return executable(program) ? program : "";
-  if (executable("./" + program)) return "./" + program;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  size_t pos = 0;
-  while (pos <= dirs.size()) {
-    size_t colon = dirs.find(':', pos);
-    if (colon == std::string::npos) colon = dirs.size();
-    const std::string dir = dirs.substr(pos, colon - pos);
-    pos = colon + 1;
-    if (dir.empty()) continue;
-    const std::string candidate = dir + "/" + program;
-    if (executable(candidate)) return candidate;
-  }
-  return "";
-}
-
 }  // namespace
 
 void pc_ignore_break() {
@@ -92,13 +67,15 @@ void pc_console_restore() {
 int pc_console_getch() {
   std::fflush(stdout);
   const bool tty = isatty(STDIN_FILENO);
-  // The signals' own dispositions come back after the read; an ignored one stays ignored.
+  // The signals' own dispositions come back after the read. An ignored one stays ignored, and
+  // a handler of the program's own stays in place: it ends through pc_exit, which puts the
+  // terminal back too.
   struct sigaction saved_actions[RESTORE_SIGNALS];
   const bool raw_mode = tty && tcgetattr(STDIN_FILENO, &saved_terminal) == 0;
   if (raw_mode) {
     for (int i = 0; i < RESTORE_SIGNALS; i++) {
       sigaction(restore_signals[i], nullptr, &saved_actions[i]);
-      if (saved_actions[i].sa_handler != SIG_IGN) std::signal(restore_signals[i], restore_on_signal);
+      if (saved_actions[i].sa_handler == SIG_DFL) std::signal(restore_signals[i], restore_on_signal);
     }
     struct termios raw = saved_terminal;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
@@ -115,26 +92,6 @@ int pc_console_getch() {
   if (raw_mode)
     for (int i = 0; i < RESTORE_SIGNALS; i++) sigaction(restore_signals[i], &saved_actions[i], nullptr);
   return n == 1 ? c : -1;
-}
-
-int pc_exec_wait(const std::string& program, const std::string& arg) {
-  const std::string path = find_program(program);
-  if (path.empty()) return -1;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-    execv(path.c_str(), argv);
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
 }
 
 std::vector<std::string> pc_find_files(const std::string& dir, const std::string& wildcard) {

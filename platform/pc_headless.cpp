@@ -1,6 +1,9 @@
 // The headless backend: a virtual clock that jumps from event to event, interrupts delivered
 // synchronously at their times, the key script and the recorder.
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "platform/pc_dos.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_record.h"
+#include "platform/pc_settings.h"
 #include "platform/pc_test.h"
 
 namespace {
@@ -76,6 +80,47 @@ uint64_t next_event() {
   return k < e ? k : e;
 }
 
+// A stop asked for by SIGINT, SIGTERM or SIGHUP: the handler only notes the signal, and the
+// main flow ends the act at its next step of the clock, where the recording can be closed in
+// order (the log flushed, the WAV header counting what was written). A second signal while
+// the first waits (a flow stuck outside the clock, a pipe command that does not end) ends the
+// process at once, with the WAV header fixed from the handler.
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int sig) {
+  if (sig == SIGINT && pc_break_ignored()) return;
+  if (stop_signal) {
+    pc_record_signal_close();
+    _exit(128 + stop_signal);
+  }
+  stop_signal = sig;
+  pc_record_interrupt();
+}
+
+// SIGINT and SIGTERM always stop the act; SIGHUP does unless it was ignored when the act
+// started (nohup), and SIGINT no longer once the act ignores the break. No SA_RESTART: a
+// wait in a system call hears of the signal.
+void install_stop_signals() {
+  struct sigaction stop {};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (sig == SIGHUP && old.sa_handler == SIG_IGN) continue;
+    if (sig == SIGINT && pc_break_ignored()) continue;
+    sigaction(sig, &stop, nullptr);
+  }
+}
+
+[[noreturn]] void stopped_by_signal() {
+  const int sig = stop_signal;
+  if (!pc_record_dir().empty())
+    std::fprintf(stderr, "kiv: stopped by signal %d (%s); the recording in %s ends at %.3f s\n", sig,
+                 strsignal(sig), pc_record_dir().c_str(), double(pc_record_last_time_us()) / 1e6);
+  pc_exit(128 + sig);
+}
+
 [[noreturn]] void too_long() {
   std::fprintf(stderr, "kiv: the headless run passed KIV_MAX_SECONDS (%llu s of virtual time); stopping.\n",
                static_cast<unsigned long long>(h.max_us / 1000000));
@@ -88,6 +133,7 @@ void advance_to(uint64_t target) {
     const uint64_t e = next_event();
     if (e > target) break;
     h.now = e;
+    if (stop_signal) stopped_by_signal();
     if (h.now > h.max_us) too_long();
     if (pc_frame_start(h.next_frame) == e) {
       h.next_frame++;
@@ -101,20 +147,17 @@ void advance_to(uint64_t target) {
     while (next_key_time() == e) raise(1, h.script[h.next_key++].code);
   }
   if (target > h.now) h.now = target;
+  if (stop_signal) stopped_by_signal();
   if (h.now > h.max_us) too_long();
 }
 
 void read_settings() {
-  if (const char* s = std::getenv("KIV_MAX_SECONDS")) {
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(s, &end, 10);
-    if (end != s && *end == 0 && v > 0 && v < 1000000000ull) h.max_us = v * 1000000;
-  }
+  h.max_us = pc_setting(PC_MAX_SECONDS) * 1000000;
   if (const char* s = std::getenv("KIV_KEYS")) {
     std::string error;
     if (!pc_parse_keys(s, h.script, error)) {
       std::fprintf(stderr, "kiv: KIV_KEYS: %s\n", error.c_str());
-      std::exit(2);
+      pc_exit(2);
     }
   }
   PcRecordSettings rs;
@@ -131,7 +174,7 @@ void read_settings() {
       const unsigned long long v = std::strtoull(item.c_str(), &end, 10);
       if (item.empty() || *end != 0 || v > 1000000000ull) {
         std::fprintf(stderr, "kiv: KIV_SNAPSHOTS: cannot read \"%s\" (want milliseconds)\n", item.c_str());
-        std::exit(2);
+        pc_exit(2);
       }
       rs.snapshots_ms.push_back(v);
     }
@@ -141,7 +184,7 @@ void read_settings() {
   if (rs.dir.empty() && (!rs.snapshots_ms.empty() || !rs.pipe_command.empty()))
     std::fprintf(stderr, "kiv: KIV_SNAPSHOTS and KIV_VIDEO_PIPE need KIV_RECORD=DIR\n");
   if (rs.dir.empty()) rs = PcRecordSettings{};
-  if ((!rs.dir.empty() || !rs.pipe_command.empty()) && !pc_record_open(rs)) std::exit(2);
+  if ((!rs.dir.empty() || !rs.pipe_command.empty()) && !pc_record_open(rs)) pc_exit(2);
 }
 
 void reset_clock() {
@@ -153,6 +196,7 @@ bool start() {
   pc_core_reset();
   reset_clock();
   read_settings();
+  install_stop_signals();
   return true;
 }
 
@@ -182,8 +226,9 @@ size_t audio_queued() { return 0; }
 void audio_close() { pc_record_audio_close(); }
 bool mouse_reset() { return false; }
 void mouse_set_position(int, int) {}
+// A recording that failed (already reported) makes a clean end a failed one.
 int finish(int status) {
-  pc_record_close();
+  if (!pc_record_close() && status == 0) status = 1;
   return status;
 }
 

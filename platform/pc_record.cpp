@@ -1,10 +1,17 @@
 // The headless recorder: the frame log with its CRCs, snapshots, the video pipe, the WAV file.
+// Every write is checked; the first failure stops the whole recording with its files whole.
 #include "platform/pc_record.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -25,44 +32,233 @@ struct CrcCache {
 };
 CrcCache crc_cache;
 
+constexpr size_t BUFFER_BYTES = 1 << 16;
+constexpr uint64_t WAV_HEADER_BYTES = 44;
+constexpr uint64_t WAV_MAX_DATA = 0xFFFFFFD3u;  // the RIFF size field must not pass 32 bits
+// The files on disk are brought up to date this often (virtual time), so that a process killed
+// outright loses at most this much.
+constexpr uint64_t SYNC_US = 1000000;
+
+// A file written through a buffer of our own, so that what reached the file is known to the
+// byte: a write the disk takes only part of is cut back to its last whole record, and the WAV
+// header never counts a byte the file does not hold.
+struct Output {
+  int fd = -1;
+  std::string path;  // DIR/FILE, as messages name it
+  uint8_t buffer[BUFFER_BYTES];
+  size_t used = 0;
+  uint64_t size = 0;  // bytes in the file
+};
+
 struct Recorder {
   bool open = false;
+  bool stopped = false;  // a failure ended the recording early
+  bool failed = false;   // a failure was reported
   PcRecordSettings settings;
-  FILE* log = nullptr;
-  FILE* pipe = nullptr;
   size_t next_snapshot = 0;
-  FILE* wav = nullptr;
+  uint64_t next_sync_us = 0;
+  uint64_t last_time_us = 0;
+  FILE* pipe = nullptr;
   int channels = 0, bits = 0, rate = 0;
-  uint64_t wav_bytes = 0;
 };
 Recorder rec;
+Output log_out;
+Output wav_out;
+
+volatile sig_atomic_t interrupted = 0;
+// What a signal handler needs to fix the WAV header: published with atomics it may read.
+std::atomic<int> signal_wav_fd{-1};
+std::atomic<uint64_t> signal_wav_size{0};
 
 void put_le(uint8_t* p, uint32_t v, int n) {
   for (int i = 0; i < n; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
-void write_wav_header() {
-  if (!rec.wav) return;
-  const uint32_t data = rec.wav_bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : uint32_t(rec.wav_bytes);
-  const int block = rec.channels * rec.bits / 8;
-  uint8_t h[44];
+// The 44-byte header of a PCM WAV holding the whole sample frames among `file_size` bytes.
+// Pure, so that a signal handler may call it.
+void wav_header(uint8_t* h, uint64_t file_size, int rate, int channels, int bits) {
+  const uint32_t block = uint32_t(channels * bits / 8);
+  uint64_t data = file_size > WAV_HEADER_BYTES ? file_size - WAV_HEADER_BYTES : 0;
+  if (data > WAV_MAX_DATA) data = WAV_MAX_DATA;
+  data -= block ? data % block : 0;
   std::memcpy(h, "RIFF", 4);
-  put_le(h + 4, 36 + data, 4);
+  put_le(h + 4, uint32_t(36 + data), 4);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   put_le(h + 16, 16, 4);
   put_le(h + 20, 1, 2);
-  put_le(h + 22, uint32_t(rec.channels), 2);
-  put_le(h + 24, uint32_t(rec.rate), 4);
-  put_le(h + 28, uint32_t(rec.rate * block), 4);
-  put_le(h + 32, uint32_t(block), 2);
-  put_le(h + 34, uint32_t(rec.bits), 2);
+  put_le(h + 22, uint32_t(channels), 2);
+  put_le(h + 24, uint32_t(rate), 4);
+  put_le(h + 28, uint32_t(rate) * block, 4);
+  put_le(h + 32, block, 2);
+  put_le(h + 34, uint32_t(bits), 2);
   std::memcpy(h + 36, "data", 4);
-  put_le(h + 40, data, 4);
-  const long at = std::ftell(rec.wav);
-  std::fseek(rec.wav, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, rec.wav);
-  std::fseek(rec.wav, at < 44 ? 44 : at, SEEK_SET);
-  std::fflush(rec.wav);
+  put_le(h + 40, uint32_t(data), 4);
+}
+
+// --- failures ---
+
+// The first failure is the one the viewer hears of; later ones follow from it.
+void report_text(const std::string& text) {
+  if (!rec.failed) std::fprintf(stderr, "kiv: %s\n", text.c_str());
+  rec.failed = true;
+}
+
+void report(const std::string& what, int error) {
+  report_text("cannot write " + what + ": " + std::strerror(error));
+}
+
+std::string pipe_name() { return "the video pipe \"" + rec.settings.pipe_command + "\""; }
+
+// --- files ---
+
+int open_output(Output& o, const std::string& path) {
+  o.path = path;
+  o.used = 0;
+  o.size = 0;
+  o.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return o.fd;
+}
+
+// Appends `n` bytes at the file's end; false (errno says why) when the file took fewer.
+bool write_all(Output& o, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(o.fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    o.size += uint64_t(w);
+    if (&o == &wav_out) signal_wav_size = o.size;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// Writes the buffer out. A file that took only part of it is cut back to the end of its last
+// whole record, as `whole` finds it from where this flush started; false with errno saying why.
+bool flush(Output& o, uint64_t (*whole)(const Output&, uint64_t start)) {
+  const uint64_t start = o.size;
+  const bool ok = write_all(o, o.buffer, o.used);
+  const int error = errno;
+  if (!ok) {
+    const uint64_t keep = whole(o, start);
+    if (keep < o.size && ftruncate(o.fd, off_t(keep)) == 0) o.size = keep;
+  }
+  o.used = 0;
+  if (&o == &wav_out) signal_wav_size = o.size;
+  errno = error;
+  return ok;
+}
+
+// frames.log's buffer holds whole lines: a cut keeps those lines that reached the file whole.
+uint64_t whole_lines(const Output& o, uint64_t start) {
+  size_t taken = size_t(o.size - start);
+  while (taken > 0 && o.buffer[taken - 1] != '\n') taken--;
+  return start + taken;
+}
+
+uint64_t whole_frames(const Output& o, uint64_t) {
+  const uint64_t block = uint64_t(rec.channels * rec.bits / 8);
+  if (o.size <= WAV_HEADER_BYTES || block == 0) return o.size < WAV_HEADER_BYTES ? o.size : WAV_HEADER_BYTES;
+  return o.size - (o.size - WAV_HEADER_BYTES) % block;
+}
+
+// The first header is written where the data follows it; later ones over it, in place (pwrite
+// leaves the end where the data goes on).
+bool write_wav_header() {
+  uint8_t h[WAV_HEADER_BYTES];
+  wav_header(h, wav_out.size, rec.rate, rec.channels, rec.bits);
+  if (wav_out.size == 0) return write_all(wav_out, h, sizeof h);
+  ssize_t n;
+  do n = pwrite(wav_out.fd, h, sizeof h, 0);
+  while (n < 0 && errno == EINTR);
+  if (n >= 0 && n != ssize_t(sizeof h)) errno = ENOSPC;
+  return n == ssize_t(sizeof h);
+}
+
+// A file whose folder was removed under the recording still takes writes; it is found out
+// here, since nothing written to it could ever be read.
+bool still_linked(const Output& o) {
+  struct stat st;
+  if (fstat(o.fd, &st) == 0 && st.st_nlink == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  return true;
+}
+
+bool sync_log() {
+  if (log_out.fd < 0) return true;
+  if (flush(log_out, whole_lines) && still_linked(log_out)) return true;
+  report(log_out.path, errno);
+  return false;
+}
+
+bool sync_wav() {
+  if (wav_out.fd < 0) return true;
+  if (flush(wav_out, whole_frames) && write_wav_header() && still_linked(wav_out)) return true;
+  report(wav_out.path, errno);
+  return false;
+}
+
+void close_output(Output& o) {
+  const int fd = o.fd;
+  o.fd = -1;
+  if (&o == &wav_out) signal_wav_fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) report(o.path, errno);
+}
+
+void close_wav() {
+  if (wav_out.fd < 0) return;
+  sync_wav();
+  close_output(wav_out);
+}
+
+void close_log() {
+  if (log_out.fd < 0) return;
+  sync_log();
+  close_output(log_out);
+}
+
+// The pipe's command sees the end of its input; the recording waits for it to finish (an
+// encoder writes its file then) and counts a command that failed as a failed recording.
+void close_pipe() {
+  if (!rec.pipe) return;
+  const int status = pclose(rec.pipe);
+  rec.pipe = nullptr;
+  if (interrupted) return;  // a stop by signal may have reached the command too
+  if (status == -1) {
+    report(pipe_name(), errno);
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    report_text(pipe_name() + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                                                 : " was ended by signal " + std::to_string(WTERMSIG(status))));
+  }
+}
+
+// Ends every part of the recording in order. After a failure the rest follows quietly.
+void stop_recording() {
+  rec.stopped = true;
+  close_wav();
+  close_log();
+  close_pipe();
+}
+
+void fail(const std::string& what, int error) {
+  report(what, error);
+  stop_recording();
+}
+
+// --- what a frame writes ---
+
+void log_line(uint64_t time_us, uint32_t crc) {
+  char line[40];
+  const int n = std::snprintf(line, sizeof line, "%llu %08x\n", static_cast<unsigned long long>(time_us), crc);
+  if (log_out.used + size_t(n) > BUFFER_BYTES && !flush(log_out, whole_lines)) return fail(log_out.path, errno);
+  std::memcpy(log_out.buffer + log_out.used, line, size_t(n));
+  log_out.used += size_t(n);
+  rec.last_time_us = time_us;
 }
 
 void snapshot(uint64_t time_us, const uint8_t* display, const uint8_t* dac) {
@@ -74,19 +270,35 @@ void snapshot(uint64_t time_us, const uint8_t* display, const uint8_t* dac) {
   while (rec.next_snapshot < times.size() && time_us >= times[rec.next_snapshot] * 1000) {
     const std::string path =
         rec.settings.dir + "/snap_" + std::to_string(times[rec.next_snapshot]) + ".png";
-    if (!pc_write_png(path, rgb)) std::fprintf(stderr, "kiv: cannot write %s\n", path.c_str());
+    if (!pc_write_png(path, rgb)) return fail(path, errno);
     rec.next_snapshot++;
   }
+}
+
+// Writes all of `n` bytes to the pipe, waiting while its reader is behind. False (errno says
+// why) when the reader has gone; true with the frame cut short when a signal asked for a stop.
+bool pipe_write(const uint8_t* p, size_t n) {
+  const int fd = fileno(rec.pipe);
+  while (n > 0 && !interrupted) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+    } else if (w == 0 || errno != EINTR) {
+      if (w == 0) errno = EPIPE;
+      return false;
+    }
+  }
+  return true;
 }
 
 void pipe_frame(const uint8_t* display, const uint8_t* dac) {
   static uint8_t rgb[PC_SCREEN_BYTES * 3];
   pc_frame_rgb(display, dac, rgb);
-  if (std::fwrite(rgb, 1, sizeof rgb, rec.pipe) != sizeof rgb) {
-    std::fprintf(stderr, "kiv: the video pipe closed; no more frames go to it\n");
-    pclose(rec.pipe);
-    rec.pipe = nullptr;
-  }
+  if (!pipe_write(rgb, sizeof rgb)) fail(pipe_name(), errno);
 }
 
 }  // namespace
@@ -125,13 +337,16 @@ void pc_frame_rgb(const uint8_t* display, const uint8_t* dac, uint8_t* rgb) {
 }
 
 bool pc_write_png(const std::string& path, const uint8_t* rgb, int width, int height) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  errno = 0;
+  FILE* f = std::fopen(path.c_str(), "wbe");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
+    const int error = errno ? errno : EIO;
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
+    errno = error;
     return false;
   }
   png_init_io(png, f);
@@ -141,31 +356,39 @@ bool pc_write_png(const std::string& path, const uint8_t* rgb, int width, int he
   for (int y = 0; y < height; y++) png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * width * 3));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  if (std::ferror(f)) {
+    const int error = errno ? errno : EIO;
+    std::fclose(f);
+    errno = error;
+    return false;
+  }
   return std::fclose(f) == 0;
 }
 
 bool pc_record_open(const PcRecordSettings& settings) {
   pc_record_close();
+  rec = Recorder{};
   rec.settings = settings;
-  rec.next_snapshot = 0;
+  interrupted = 0;
   if (!settings.dir.empty()) {
-    mkdir(settings.dir.c_str(), 0777);  // may exist already; fopen tells if it is unusable
-    const std::string path = settings.dir + "/frames.log";
-    rec.log = std::fopen(path.c_str(), "w");
-    if (!rec.log) {
-      std::fprintf(stderr, "kiv: cannot write %s\n", path.c_str());
+    mkdir(settings.dir.c_str(), 0777);  // may exist already; the open tells if it is unusable
+    if (open_output(log_out, settings.dir + "/frames.log") < 0) {
+      std::fprintf(stderr, "kiv: cannot write %s: %s\n", log_out.path.c_str(), std::strerror(errno));
       return false;
     }
-    static char buffer[1 << 16];
-    std::setvbuf(rec.log, buffer, _IOFBF, sizeof buffer);
   }
   if (!settings.pipe_command.empty()) {
     std::signal(SIGPIPE, SIG_IGN);  // a dead reader shows as a failed write, not a killed show
-    rec.pipe = popen(settings.pipe_command.c_str(), "w");
+    rec.pipe = popen(settings.pipe_command.c_str(), "we");
     if (!rec.pipe) {
-      std::fprintf(stderr, "kiv: cannot start the video pipe \"%s\"\n", settings.pipe_command.c_str());
+      std::fprintf(stderr, "kiv: cannot start %s: %s\n", pipe_name().c_str(), std::strerror(errno));
+      if (log_out.fd >= 0) ::close(log_out.fd);
+      log_out.fd = -1;
       return false;
     }
+    // The writes wait in poll, where a signal's stop request can reach them.
+    const int fd = fileno(rec.pipe);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
   rec.open = true;
   return true;
@@ -175,48 +398,74 @@ bool pc_record_active() { return rec.open; }
 
 uint32_t pc_record_frame(uint64_t time_us, const uint8_t* display, const uint8_t* dac) {
   const uint32_t crc = pc_frame_crc(display, dac);
-  if (!rec.open) return crc;
-  if (rec.log) std::fprintf(rec.log, "%llu %08x\n", static_cast<unsigned long long>(time_us), crc);
-  if (!rec.settings.dir.empty()) snapshot(time_us, display, dac);
-  if (rec.pipe) pipe_frame(display, dac);
+  if (!rec.open || rec.stopped) return crc;
+  if (log_out.fd >= 0) log_line(time_us, crc);
+  if (!rec.stopped && !rec.settings.dir.empty()) snapshot(time_us, display, dac);
+  if (!rec.stopped && rec.pipe) pipe_frame(display, dac);
+  if (!rec.stopped && time_us >= rec.next_sync_us) {
+    rec.next_sync_us = time_us + SYNC_US;
+    if (!sync_wav() || !sync_log()) stop_recording();
+  }
   return crc;
 }
 
 bool pc_record_audio_open(int rate, int channels, int bits) {
   pc_record_audio_close();
-  if (!rec.open || rec.settings.dir.empty()) return true;  // the sound is discarded
-  const std::string path = rec.settings.dir + "/audio.wav";
-  rec.wav = std::fopen(path.c_str(), "wb");
-  if (!rec.wav) {
-    std::fprintf(stderr, "kiv: cannot write %s; the sound is discarded\n", path.c_str());
-    return true;
-  }
+  if (!rec.open || rec.stopped || rec.settings.dir.empty()) return true;  // the sound is discarded
   rec.rate = rate;
   rec.channels = channels;
   rec.bits = bits;
-  rec.wav_bytes = 0;
-  write_wav_header();
+  if (open_output(wav_out, rec.settings.dir + "/audio.wav") < 0) {
+    fail(wav_out.path, errno);
+    return true;
+  }
+  signal_wav_size = 0;
+  signal_wav_fd = wav_out.fd;
+  if (!write_wav_header()) fail(wav_out.path, errno);
   return true;
 }
 
 void pc_record_audio(const void* data, size_t frames) {
-  if (!rec.wav) return;
-  const size_t bytes = frames * size_t(rec.channels * rec.bits / 8);
-  rec.wav_bytes += std::fwrite(data, 1, bytes, rec.wav);
+  if (wav_out.fd < 0 || rec.stopped) return;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t bytes = frames * size_t(rec.channels * rec.bits / 8);
+  while (bytes > 0) {
+    // The header follows every flush, so that it never counts less than a second behind.
+    if (wav_out.used == BUFFER_BYTES && !(flush(wav_out, whole_frames) && write_wav_header()))
+      return fail(wav_out.path, errno);
+    const size_t n = bytes < BUFFER_BYTES - wav_out.used ? bytes : BUFFER_BYTES - wav_out.used;
+    std::memcpy(wav_out.buffer + wav_out.used, p, n);
+    wav_out.used += n;
+    p += n;
+    bytes -= n;
+  }
 }
 
 void pc_record_audio_close() {
-  if (!rec.wav) return;
-  write_wav_header();
-  std::fclose(rec.wav);
-  rec.wav = nullptr;
+  if (wav_out.fd < 0) return;
+  if (!sync_wav()) return stop_recording();
+  close_output(wav_out);
+  if (rec.failed) stop_recording();
 }
 
-void pc_record_close() {
-  pc_record_audio_close();
-  if (rec.log) std::fclose(rec.log);
-  rec.log = nullptr;
-  if (rec.pipe) pclose(rec.pipe);
-  rec.pipe = nullptr;
-  rec.open = false;
+bool pc_record_close() {
+  if (!rec.open) return true;
+  if (!rec.stopped) stop_recording();
+  const bool ok = !rec.failed;
+  rec = Recorder{};
+  interrupted = 0;
+  return ok;
 }
+
+void pc_record_interrupt() { interrupted = 1; }
+
+void pc_record_signal_close() {
+  const int fd = signal_wav_fd.load();
+  if (fd < 0) return;
+  uint8_t h[WAV_HEADER_BYTES];
+  wav_header(h, signal_wav_size.load(), rec.rate, rec.channels, rec.bits);
+  if (pwrite(fd, h, sizeof h, 0) < 0) return;
+}
+
+std::string pc_record_dir() { return rec.open ? rec.settings.dir : ""; }
+uint64_t pc_record_last_time_us() { return rec.last_time_us; }

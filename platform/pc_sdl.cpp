@@ -19,6 +19,7 @@
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
 #include "platform/pc_scale.h"
+#include "platform/pc_settings.h"
 #include "platform/pc_sdl_keys.h"
 
 namespace {
@@ -80,6 +81,9 @@ struct Sdl {
   bool stats = false;
   std::deque<uint8_t> held_keys;  // main thread only
   std::atomic<bool> window_closed{false};
+  // What the viewer did: the window's close button, or a stop that reached SDL as a quit
+  // request alone (Ctrl-C or SIGTERM sent to the process).
+  std::atomic<const char*> close_message{nullptr};
   SDL_AudioDeviceID audio = 0;
   std::atomic<int> audio_frame_bytes{0};
   int audio_rate = 0;
@@ -320,10 +324,14 @@ bool picture_pending() {
 
 // --- input ---
 
-void window_closed() {
+void window_closed(const char* message) {
   // SDL reports the close of the last window twice (the window's event, then quit).
   if (s.window_closed.exchange(true)) return;
-  if (!pc_keyboard_hooked()) pc_exit(PC_EXIT_WINDOW_CLOSED);
+  s.close_message = message;
+  if (!pc_keyboard_hooked()) {
+    std::printf("%s\n", message);
+    pc_exit(PC_EXIT_WINDOW_CLOSED);
+  }
   raise_key(0x57);  // F11: the act's keyboard handler takes its quick exit
   raise_key(0xD7);
 }
@@ -375,14 +383,14 @@ void poll_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: window_closed(); break;
+      case SDL_QUIT: window_closed("Interrupted."); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: key_event(e.key); break;
       case SDL_MOUSEMOTION: mouse_event(1); break;
       case SDL_MOUSEBUTTONDOWN: mouse_event(e.button.button == SDL_BUTTON_LEFT ? 2 : 8); break;
       case SDL_MOUSEBUTTONUP: mouse_event(e.button.button == SDL_BUTTON_LEFT ? 4 : 16); break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) window_closed();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) window_closed("Window closed.");
         s.repaint_all = true;
         break;
       default: break;
@@ -477,24 +485,15 @@ void delay_us(uint64_t us) {
   }
 }
 
-int env_int(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char* end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return *end == 0 && n >= 0 && n <= 100 ? int(n) : fallback;
-}
-
 bool start() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   pc_core_reset();
   s.t0 = Clock::now();
   s.main_thread = std::this_thread::get_id();
-  s.scale = env_int("KIV_SCALE", 3);
-  if (s.scale < 1) s.scale = 1;
-  s.integer_scale = env_int("KIV_INTEGER_SCALE", 0) == 1;
-  s.fullscreen = env_int("KIV_FULLSCREEN", 0) == 1;
-  s.stats = env_int("KIV_SDL_STATS", 0) == 1;
+  s.scale = int(pc_setting(PC_SCALE));
+  s.integer_scale = pc_setting(PC_INTEGER_SCALE) == 1;
+  s.fullscreen = pc_setting(PC_FULLSCREEN) == 1;
+  s.stats = pc_setting(PC_SDL_STATS) == 1;
   std::thread timer(timer_thread);
   s.timer_thread = timer.native_handle();
   timer.detach();
@@ -597,6 +596,8 @@ int finish(int status) {
 }
 
 }  // namespace
+
+const char* pc_close_message() { return s.close_message.load(); }
 
 const PcBackend pc_sdl_backend = {
     .name = "sdl",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the window's close button under Xvfb: the act ends the way F11 ends it, with exit
-# status 130, and the launcher then starts nothing more.
+# Checks the window's close button under Xvfb: the act ends the way F11 ends it, saying
+# "Window closed." instead of the quick-exit report, with exit status 130, and the launcher then
+# starts nothing more.
 # Usage: bench/platform/window_close_under_xvfb.sh [show directory] [build directory]
 #        defaults: build/show and build (where bench/platform/x_close_request is built).
 set -euo pipefail
@@ -35,7 +36,7 @@ close_after_start() {
 failed=0
 status=$(close_after_start ./kiv1.dat | tail -1)
 echo "act one closed: exit status $status (want 130)"
-grep -q "FATAL ERROR" run.log && echo "act one took the quick exit, as with F11" || { echo "no quick-exit report:"; tail -5 run.log; }
+grep -q "^Window closed.$" run.log && echo "act one took the quick exit and said \"Window closed.\"" || { echo "no \"Window closed.\" line:"; tail -5 run.log; failed=1; }
 [ "$status" = 130 ] || failed=1
 status=$(close_after_start sh -c 'printf yyyyyy | ./launcher' | tail -1)
 echo "launcher with act one closed: exit status $status (want 130)"

@@ -1,8 +1,10 @@
-// The memory manager: limits, error messages and the leak table.
+// The memory manager: limits, error messages, the leak table, and the guard words that catch a
+// write past a block's ends.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "kernel/syserror.h"
 #include "kernel/sysmem.h"
 #include "tests/kernel/exit_capture.h"
 
@@ -10,12 +12,14 @@ namespace {
 
 const char id[] = "$Id: TEST.C 1.0 $";
 
+void init_mem_quietly() {
+  testing::internal::CaptureStdout();
+  init_mem();
+  testing::internal::GetCapturedStdout();
+}
+
 struct Mem : ::testing::Test {
-  void SetUp() override {
-    testing::internal::CaptureStdout();
-    init_mem();
-    testing::internal::GetCapturedStdout();
-  }
+  void SetUp() override { init_mem_quietly(); }
   void TearDown() override { reset_mem(); }
 };
 
@@ -162,6 +166,104 @@ TEST_F(Mem, PoolCarvesBlocksAndCountsTheWaste) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Allocated MemBlocks     : 3\nTotal mem in MemBlocks  : 95K\nMem wasted in MemBlocks : 31K\n");
   EXPECT_EQ(mem_live_blocks() - base, 3);
+}
+
+// --- guard words ---
+
+struct Reported {
+  std::string message;
+};
+[[noreturn]] void throw_report(int, const char* message) { throw Reported{message}; }
+
+// The message `damage` ends in, or "" when it reports nothing.
+template <typename F>
+std::string report_of(F damage) {
+  sys_set_error_trap(throw_report);
+  std::string message;
+  try {
+    damage();
+  } catch (const Reported& r) {
+    message = r.message;
+  }
+  sys_set_error_trap(nullptr);
+  return message;
+}
+
+TEST_F(Mem, ABlockUsedToItsLastByteIsGood) {
+  EXPECT_EQ(checkheap(), MEM_HEAP_EMPTY);
+  for (uint32_t size : {1u, 7u, 8u, 9u, 16u, 1000u}) {
+    auto* p = static_cast<uint8_t*>(memAlloc(size, origin, "fit.c", 1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+    for (uint32_t i = 0; i < size; i++) p[i] = uint8_t(0xFD - i);
+    EXPECT_EQ(checkheap(), MEM_HEAP_GOOD) << size;
+    EXPECT_EQ(report_of([&] { memFree(p, origin, "fit.c", 2); }), "") << size;
+  }
+  EXPECT_EQ(checkheap(), MEM_HEAP_EMPTY);
+}
+
+TEST_F(Mem, AWritePastABlockIsReportedByCheckheapMemFreeAndTheShutdown) {
+  struct Case {
+    const char* what;
+    int offset;  // from the block's start; the block is 40 bytes
+    uint8_t value;
+    int via;     // 0 checkheap, 1 memFree, 2 reset_mem
+    std::string message;
+  };
+  const std::string bad_node = "checkheap: bad node in heap";
+  const Case cases[] = {
+      {"one byte past the end", 40, 0, 0, bad_node},
+      {"another value past the end", 40, 0xFE, 0, bad_node},
+      {"the eighth byte past the end", 47, 0x55, 0, bad_node},
+      {"one byte before the start", -1, 0, 0, bad_node},
+      {"the block's record of its size", -16, 0x41, 0, "checkheap: heap is damaged"},
+      {"one byte past the end, found when freed", 40, 0xFF, 1,
+       "memFree: block from made.c (10) written past its ends: freed.c (20)\n$Id: CALLER.C 2.0 $"},
+      {"one byte past the end, found at shutdown", 40, 0xAA, 2, bad_node},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* keep = memAlloc(64, origin, "keep.c", 1);  // an intact neighbour stays in the table
+    auto* p = static_cast<uint8_t*>(memAlloc(40, origin, "made.c", 10));
+    p[c.offset] = c.value;
+    const std::string message = report_of([&] {
+      if (c.via == 0) checkheap();
+      if (c.via == 1) memFree(p, origin, "freed.c", 20);
+      if (c.via == 2) reset_mem();
+    });
+    EXPECT_EQ(message, c.message);
+    // Each finding is reported once: the damaged block left the table, its neighbour did not.
+    EXPECT_EQ(report_of([] { checkheap(); }), "");
+    EXPECT_EQ(mem_current(), 64u);
+    memFree(keep, origin, "keep.c", 2);
+    if (c.via == 2) {  // that shutdown stopped at its report
+      reset_mem();
+      init_mem_quietly();
+    }
+  }
+}
+
+TEST_F(Mem, CheckheapReportsThroughTheReporterWithTheFileLibrarysOrigin) {
+  auto* p = static_cast<uint8_t*>(memAlloc(5, origin, "over.c", 1));
+  p[5] = 0;
+  EXPECT_EXIT_CAPTURED(checkheap(), 0);
+  const std::string out = exit_capture_read();
+  EXPECT_EQ(out.rfind("SYSTEM ERROR: checkheap: bad node in heap\n$Id: FILELIB.C ", 0), 0u) << out;
+  EXPECT_TRUE(out.ends_with("\nfilelib.c:518")) << out;
+  p[5] = 0xFD;  // the guard's first byte again: the block is whole
+  EXPECT_EQ(checkheap(), MEM_HEAP_GOOD);
+  memFree(p, origin, "over.c", 2);
+}
+
+TEST_F(Mem, WithoutGuardsBlocksAreStillTrackedAndFreed) {
+  mem_set_guards(false);
+  void* plain = memAlloc(10, origin, "plain.c", 1);
+  mem_set_guards(true);
+  void* guarded = memAlloc(10, origin, "guarded.c", 1);
+  EXPECT_EQ(checkheap(), MEM_HEAP_GOOD);
+  EXPECT_EQ(mem_current(), 20u);
+  memFree(plain, origin, "plain.c", 2);
+  memFree(guarded, origin, "guarded.c", 2);
+  EXPECT_EQ(checkheap(), MEM_HEAP_EMPTY);
 }
 
 }  // namespace

@@ -135,4 +135,44 @@ TEST_F(Launcher, AClosedWindowEndsTheShow) {
   EXPECT_FALSE(ran("kiv2.dat"));
 }
 
+// A program file that exists and carries its run bit but is no program the system can run
+// (a text file) cannot be started, as a missing one cannot: the run yields -1 (255).
+TEST_F(Launcher, AnActThatCannotBeExecutedCountsAsNotStarted) {
+  auto text = [&](const std::string& name) {
+    std::ofstream(dir / name) << "this is not a program\n";
+    fs::permissions(dir / name, fs::perms::owner_all);
+  };
+  text("kiv1.dat");
+  act(dir, "kiv2.dat", 4);
+  EXPECT_EQ(run("yyyyyy"), 4);  // the first is not started; the second still runs
+  EXPECT_TRUE(ran("kiv2.dat"));
+  act(dir, "kiv1.dat", 0);
+  text("kiv2.dat");
+  EXPECT_EQ(run("yyyyyy"), 255);
+  EXPECT_TRUE(ran("kiv1.dat"));
+}
+
+// An act ended by the interrupt signal ends with 128 + 2 = 130, as a closed window does: the
+// show stops there too.
+TEST_F(Launcher, AnInterruptedFirstActEndsTheShow) {
+  std::ofstream(dir / "kiv1.dat") << "#!/bin/sh\ntouch '" << (dir / "kiv1.dat.ran").string() << "'\nkill -INT $$\n";
+  fs::permissions(dir / "kiv1.dat", fs::perms::owner_all);
+  act(dir, "kiv2.dat", 0);
+  EXPECT_EQ(run("yyyyyy"), 130);
+  EXPECT_TRUE(ran("kiv1.dat"));
+  EXPECT_FALSE(ran("kiv2.dat"));
+}
+
+// With its standard output closed the launcher still runs both acts, and nothing it opens takes
+// the place of that output.
+TEST_F(Launcher, RunsWithItsStandardOutputClosed) {
+  act(dir, "kiv1.dat", 0);
+  act(dir, "kiv2.dat", 5);
+  std::ofstream(dir / "answers.txt", std::ios::binary) << "yyyyyy";
+  const std::string command = "cd '" + dir.string() + "' && '" + KIV_SHOW_DIR + "/launcher' < answers.txt >&-";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 5);
+  EXPECT_TRUE(ran("kiv2.dat"));
+}
+
 }  // namespace

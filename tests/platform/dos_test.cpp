@@ -1,4 +1,5 @@
-// DOS services: directory search, execute-and-wait, console input, the ignored break.
+// DOS services: directory search, execute-and-wait, console input, the ignored break; the
+// standard streams and the settings that process start checks.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "platform/pc_clock.h"
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
+#include "platform/pc_settings.h"
 
 namespace {
 
@@ -55,6 +57,13 @@ TEST_F(Dos, ExecWaitFindsTheProgramAndReturnsItsStatus) {
   EXPECT_EQ(pc_exec_wait("false", "arg2"), 1);     // found along PATH
   EXPECT_EQ(pc_exec_wait("no-such-program", "x"), -1);
   EXPECT_EQ(pc_exec_wait("WHAT.ZAN", "x"), -1);    // not executable
+  // Found and marked executable, but no program the system can run: it cannot be started.
+  std::ofstream(dir + "/text") << "just some words\n";
+  chmod((dir + "/text").c_str(), 0755);
+  EXPECT_EQ(pc_exec_wait("text", "x"), -1);
+  std::ofstream(dir + "/killed") << "#!/bin/sh\nkill -INT $$\n";
+  chmod((dir + "/killed").c_str(), 0755);
+  EXPECT_EQ(pc_exec_wait("killed", "x"), 128 + SIGINT);
   EXPECT_EQ(pc_exec_wait("status", "7; exit 3"), 2) << "the argument reaches no shell";
   ASSERT_EQ(chdir(old), 0);
 }
@@ -136,6 +145,80 @@ TEST(BreakDeath, WindowBackendLetsTheIgnoredBreakPass) {
         testing::ExitedWithCode(ignore ? 7 : PC_EXIT_WINDOW_CLOSED), "")
         << (ignore ? "ignored" : "not ignored");
   }
+}
+
+// Standard streams the process was started without: opened on /dev/null before anything else
+// can take their numbers.
+TEST(StdStreamsDeath, ClosedStreamsAreOpenedOnDevNull) {
+  EXPECT_EXIT(
+      {
+        close(STDIN_FILENO);
+        close(STDERR_FILENO);
+        pc_open_std_streams();
+        const int next = open("/dev/null", O_RDONLY);
+        struct stat in {};
+        struct stat null {};
+        stat("/dev/null", &null);
+        if (fstat(STDIN_FILENO, &in) != 0 || in.st_rdev != null.st_rdev) std::_Exit(1);
+        std::_Exit(next > STDERR_FILENO ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Every whole-number setting is checked at start-up, whichever backend would read it.
+TEST(SettingsDeath, ABadValueIsAClearErrorWithStatus2) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"KIV_SCALE", "abc", "want a whole number from 1 to 16"},
+      {"KIV_SCALE", "0", "want a whole number from 1 to 16"},
+      {"KIV_SCALE", "-1", "want a whole number from 1 to 16"},
+      {"KIV_SCALE", "1000", "want a whole number from 1 to 16"},
+      {"KIV_SCALE", " 2", "want a whole number from 1 to 16"},
+      {"KIV_MAX_SECONDS", "0", "want a whole number from 1 to 1000000000"},
+      {"KIV_MAX_SECONDS", "abc", "want a whole number from 1 to 1000000000"},
+      {"KIV_MAX_SECONDS", "-1", "want a whole number from 1 to 1000000000"},
+      {"KIV_MAX_SECONDS", "99999999999999999999999", "want a whole number from 1 to 1000000000"},
+      {"KIV_FULLSCREEN", "yes", "want 0 or 1"},
+      {"KIV_INTEGER_SCALE", "2", "want 0 or 1"},
+      {"KIV_SDL_STATS", "1x", "want 0 or 1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          setenv("KIV_VIDEO", "headless", 1);
+          setenv(c.name, c.value, 1);
+          pc_start(0, nullptr);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(2), std::string("kiv: ") + c.name + "=.*: " + c.says)
+        << c.name << "=" << c.value;
+  }
+}
+
+TEST(Settings, WholeNumbersAreDigitsWithinTheirRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint64_t value;
+  };
+  const Case cases[] = {{"1", true, 1},      {"16", true, 16},  {"007", true, 7}, {"17", false, 0},
+                        {"0", false, 0},     {"", false, 0},    {"+3", false, 0}, {"3 ", false, 0},
+                        {"0x10", false, 0},  {"18446744073709551616", false, 0}};
+  for (const Case& c : cases) {
+    uint64_t v = 0;
+    EXPECT_EQ(pc_parse_uint(c.text, 1, 16, &v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+  uint64_t v = 0;
+  EXPECT_TRUE(pc_parse_uint("18446744073709551615", 0, UINT64_MAX, &v));
+  EXPECT_EQ(v, UINT64_MAX);
+  EXPECT_FALSE(pc_parse_uint("18446744073709551616", 0, UINT64_MAX, &v));
+  EXPECT_TRUE(pc_parse_uint("0", 0, 1, &v));
+  EXPECT_FALSE(pc_parse_uint("5", 0, 1, &v)) << "a digit past a small range";
 }
 
 }  // namespace

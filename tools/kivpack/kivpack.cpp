@@ -1,14 +1,26 @@
 // kivpack: lists, extracts and creates FIB2 and IGL1 archives with the file library's codecs.
+//
+// An archive comes from anyone. Extraction writes only inside DIR: names that leave it are
+// refused, a symbolic link in DIR is never followed (each folder is opened with O_NOFOLLOW,
+// and a link where a member goes refuses the extraction before anything is written), and each
+// member is written under a temporary name and renamed into place once whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "files/archive.h"
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
 
 namespace {
 
@@ -18,21 +30,116 @@ const char usage[] =
     "       kivpack create --fib2 --codec NONE|HUFF|LZW1 [-C DIR] OUT PATH...\n"
     "       kivpack create --igl1 [-C DIR] OUT PATH...\n"
     "Member names are the PATHs as given (relative to DIR with -C); a folder adds the files\n"
-    "under it. FIB2 names are relative paths of at most 64 bytes; IGL1 names are 8.3 names.\n";
+    "under it. FIB2 names are relative paths of at most 64 bytes; IGL1 names are 8.3 names.\n"
+    "extract writes only inside DIR: it follows no symbolic link there and refuses an archive\n"
+    "whose names clash; a member appears under its name only once it is whole.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kivpack: %s\n", message.c_str());
   return 1;
 }
 
-bool read_file(const fs::path& path, std::vector<uint8_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+// A name as messages and the listing show it: control characters (and bytes that are not
+// UTF-8) as \xHH, a backslash as \\, so that no stored name can drive the terminal.
+std::string shown(const std::string& name) {
+  std::string out;
+  auto hex = [&](unsigned char c) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  };
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) {
+      hex(c);
+      i++;
+    } else if (c == '\\') {
+      out += "\\\\";
+      i++;
+    } else if (c < 0x80) {
+      out += char(c);
+      i++;
+    } else {
+      // A whole UTF-8 sequence is kept unless it is a C1 control (U+0080..U+009F).
+      const size_t len = c >= 0xF0 ? (c <= 0xF4 ? 4 : 0) : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      bool whole = len > 0 && i + len <= name.size();
+      for (size_t k = 1; whole && k < len; k++) whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+      if (whole && len == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) whole = false;
+      if (whole) {
+        out.append(name, i, len);
+        i += len;
+      } else {
+        hex(c);
+        i++;
+      }
+    }
+  }
+  return out;
+}
+
+std::string quoted(const std::string& name) { return "\"" + shown(name) + "\""; }
+
+// Two members of one name, or a name that is a file and also a folder of another ("x" and
+// "x/y"): no extraction can give both. Empty when the names are fine, else why not.
+std::string name_clash(const std::vector<std::string>& names) {
+  std::map<std::string, size_t> first;
+  for (size_t i = 0; i < names.size(); i++) {
+    const auto [at, fresh] = first.emplace(names[i], i);
+    if (!fresh)
+      return "members " + std::to_string(at->second + 1) + " and " + std::to_string(i + 1) + " are both named " +
+             quoted(names[i]);
+  }
+  for (const std::string& name : names) {
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      const std::string folder = name.substr(0, slash);
+      if (first.count(folder))
+        return "member " + quoted(folder) + " is a file, and member " + quoted(name) + " needs it as a folder";
+    }
+  }
+  return "";
+}
+
+// Why an archive cannot be read: the file's own error, or the library's message about its
+// directory with the form kivpack found it to be.
+std::string archive_problem(const std::string& path, const ArchiveDirectory& d, const std::string& error) {
+  if (!d.file_read) return shown(error);
+  if (d.format.empty()) return shown(path) + ": not a FIB2 or IGL1 archive: " + error;
+  return shown(path) + ": " + d.format + " archive: " + error;
+}
+
+// --- create ---
+
+std::string reason(const std::string& what, const fs::path& path, int error) {
+  return what + " " + shown(path.string()) + ": " + std::strerror(error);
+}
+
+// A file given to create (or found under a folder given to it): regular files only. Opened
+// without blocking, so that a FIFO is refused rather than waited on.
+bool read_file(const fs::path& path, std::vector<uint8_t>* out, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = reason("cannot read", path, errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) *error = reason("cannot read", path, errno);
+  if (ok && !S_ISREG(st.st_mode)) {
+    *error = shown(path.string()) + ": not a regular file";
+    ok = false;
+  }
   uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = reason("cannot read", path, errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    out->insert(out->end(), chunk, chunk + n);
+  }
+  ::close(fd);
   return ok;
 }
 
@@ -49,27 +156,30 @@ std::string member_name(const fs::path& relative) {
 
 bool gather(const fs::path& base, const std::string& arg, std::vector<ArchiveMember>* members,
             std::string* error) {
-  fs::path full = base / arg;
+  const fs::path full = base / arg;
   std::error_code ec;
+  const fs::file_status status = fs::status(full, ec);
   std::vector<fs::path> files;
-  if (fs::is_directory(full, ec)) {
-    for (auto it = fs::recursive_directory_iterator(full, ec); !ec && it != fs::end(it); it.increment(ec))
-      if (it->is_regular_file(ec)) files.push_back(it->path());
+  if (fs::is_directory(status)) {
+    for (auto it = fs::recursive_directory_iterator(full, ec); !ec && it != fs::end(it); it.increment(ec)) {
+      std::error_code kind;  // a dangling link is not a folder: reading it says why it fails
+      if (!it->is_directory(kind)) files.push_back(it->path());
+    }
+    if (ec) {
+      *error = reason("cannot read", full, ec.value());
+      return false;
+    }
     std::sort(files.begin(), files.end());
-  } else if (fs::is_regular_file(full, ec)) {
+  } else if (fs::exists(status)) {
     files.push_back(full);
   } else {
-    *error = "no such file or folder: " + full.string();
+    *error = "no such file or folder: " + shown(full.string());
     return false;
   }
   for (const fs::path& file : files) {
     ArchiveMember m;
-    m.name = member_name(fs::path(arg) / file.lexically_relative(full));
-    if (file == full) m.name = member_name(fs::path(arg));
-    if (!read_file(file, &m.data)) {
-      *error = "cannot read " + file.string();
-      return false;
-    }
+    m.name = file == full ? member_name(fs::path(arg)) : member_name(fs::path(arg) / file.lexically_relative(full));
+    if (!read_file(file, &m.data, error)) return false;
     members->push_back(std::move(m));
   }
   return true;
@@ -79,84 +189,235 @@ int create(int argc, char** argv) {
   std::string format, codec = "", base = ".";
   int i = 0;
   for (; i < argc && argv[i][0] == '-'; ++i) {
-    std::string opt = argv[i];
+    const std::string opt = argv[i];
     if (opt == "--fib2" || opt == "--igl1") {
       format = opt;
-    } else if ((opt == "--codec" || opt == "-C") && i + 1 < argc) {
+    } else if (opt == "--codec" || opt == "-C") {
+      if (i + 1 >= argc)
+        return fail(opt == "-C" ? "-C needs a folder" : "--codec needs a value: NONE, HUFF or LZW1");
       (opt == "-C" ? base : codec) = argv[++i];
     } else {
-      return fail("unknown option " + opt + "\n" + usage);
+      return fail("unknown option " + shown(opt) + "\n" + usage);
     }
   }
   if (format.empty() || argc - i < 2) return fail(std::string("create needs a format, OUT and a PATH\n") + usage);
   if (format == "--fib2" && codec != "NONE" && codec != "HUFF" && codec != "LZW1")
     return fail("--fib2 needs --codec NONE, HUFF or LZW1");
   if (format == "--igl1" && !codec.empty()) return fail("IGL1 archives have no codec");
-  std::string out = argv[i++];
+  const std::string out = argv[i++];
   std::vector<ArchiveMember> members;
   std::string error;
   for (; i < argc; ++i)
     if (!gather(base, argv[i], &members, &error)) return fail(error);
+  std::vector<std::string> names;
   for (const ArchiveMember& m : members) {
-    std::string problem = format == "--fib2" ? archive_fib2_name_problem(m.name)
-                                              : archive_igl1_name_problem(m.name);
+    const std::string problem =
+        format == "--fib2" ? archive_fib2_name_problem(m.name) : archive_igl1_name_problem(m.name);
     if (!problem.empty()) return fail(problem);
+    names.push_back(m.name);
   }
-  bool ok = format == "--fib2" ? archive_write_fib2(out, members, codec.c_str(), &error)
-                               : archive_write_igl1(out, members, &error);
+  if (const std::string clash = name_clash(names); !clash.empty()) return fail(clash);
+  const bool ok = format == "--fib2" ? archive_write_fib2(out, members, codec.c_str(), &error)
+                                     : archive_write_igl1(out, members, &error);
   return ok ? 0 : fail(error);
 }
 
+// --- list ---
+
 int list(const char* path) {
-  ArchiveContents c;
+  ArchiveDirectory d;
   std::string error;
-  if (!archive_read(path, &c, &error)) return fail(std::string(path) + ": " + error);
-  size_t total = 0;
-  for (const ArchiveMember& m : c.members) total += m.data.size();
-  std::printf("%s %s, %zu members, %zu bytes\n", c.format.c_str(), c.codec.c_str(), c.members.size(), total);
-  for (const ArchiveMember& m : c.members) std::printf("%10zu  %s\n", m.data.size(), m.name.c_str());
+  if (!archive_read_directory(path, &d, &error)) return fail(archive_problem(path, d, error));
+  uint64_t total = 0;
+  for (const ArchiveEntry& e : d.entries) total += e.size;
+  std::printf("%s %s, %zu members, %llu bytes\n", d.format.c_str(), d.codec.c_str(), d.entries.size(),
+              static_cast<unsigned long long>(total));
+  for (const ArchiveEntry& e : d.entries) std::printf("%10u  %s\n", e.size, shown(e.name).c_str());
   return 0;
 }
+
+// --- extract ---
 
 // A stored name may come from anyone: only plain relative names are written, inside DIR.
 bool safe_relative(const std::string& name) {
   if (name.empty() || name[0] == '/') return false;
   size_t start = 0;
   for (;;) {
-    size_t slash = name.find('/', start);
-    std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const size_t slash = name.find('/', start);
+    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string::npos) return true;
     start = slash + 1;
   }
 }
 
+std::vector<std::string> parts_of(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t slash; (slash = name.find('/', start)) != std::string::npos; start = slash + 1)
+    parts.push_back(name.substr(start, slash - start));
+  parts.push_back(name.substr(start));
+  return parts;
+}
+
+struct Target {
+  int root = -1;        // DIR, opened once
+  std::string dir;      // DIR as given, for messages
+  std::vector<std::string> made;  // folders this run made, relative to DIR
+  std::string at(const std::string& name) const { return shown(dir) + "/" + shown(name); }
+};
+
+// What stands where `name` goes under DIR: a symbolic link on the way, a file where a folder is
+// needed, a folder where the member's file goes. Empty when nothing does.
+std::string in_the_way(const Target& t, const std::string& name) {
+  const std::vector<std::string> parts = parts_of(name);
+  std::string path;
+  for (size_t i = 0; i < parts.size(); i++) {
+    path += (i ? "/" : "") + parts[i];
+    struct stat st;
+    if (fstatat(t.root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    if (S_ISLNK(st.st_mode)) return t.at(path) + " is a symbolic link";
+    if (i + 1 < parts.size() && !S_ISDIR(st.st_mode)) return t.at(path) + " is not a folder";
+    if (i + 1 == parts.size() && S_ISDIR(st.st_mode)) return t.at(path) + " is a folder";
+  }
+  return "";
+}
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// The folder a member goes in, opened as a descriptor: each part made (and noted) or opened,
+// never through a symbolic link. -1 with *error set when a part cannot be.
+int open_folders(Target& t, const std::string& name, std::string* error) {
+  const std::vector<std::string> parts = parts_of(name);
+  int at = ::dup(t.root);
+  std::string path;
+  for (size_t i = 0; at >= 0 && i + 1 < parts.size(); i++) {
+    path += (i ? "/" : "") + parts[i];
+    if (mkdirat(at, parts[i].c_str(), 0777) == 0) {
+      t.made.push_back(path);
+    } else if (errno != EEXIST) {
+      *error = "cannot create " + t.at(path) + ": " + std::strerror(errno);
+      ::close(at);
+      return -1;
+    }
+    const int next = openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int failure = errno;
+    ::close(at);
+    if (next < 0) {
+      *error = "cannot create " + t.at(name) + ": " +
+               (failure == ELOOP ? t.at(path) + " is a symbolic link" : std::strerror(failure));
+      return -1;
+    }
+    at = next;
+  }
+  if (at < 0) *error = "cannot create " + t.at(name) + ": " + std::strerror(errno);
+  return at;
+}
+
+// The bytes go into a hidden temporary file beside the member's place, which is renamed into
+// it once whole; the rename replaces what is at the name itself, never what a link there
+// points to. On failure the temporary goes.
+bool write_file_at(int at, const std::string& file, const std::string& shown_name, const Bytes& data,
+                   std::string* error) {
+  const std::string stem = "." + file + ".kivpack-" + std::to_string(getpid()) + "-";
+  std::string temp;
+  int fd = -1;
+  for (int i = 0; fd < 0 && i < 1000; i++) {
+    temp = stem + std::to_string(i);
+    fd = openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = "cannot create " + shown_name + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = write_all(fd, data.data(), data.size());
+  if (!ok) *error = "cannot write " + shown_name + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    *error = "cannot write " + shown_name + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok && renameat(at, temp.c_str(), at, file.c_str()) != 0) {
+    *error = "cannot create " + shown_name + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) unlinkat(at, temp.c_str(), 0);
+  return ok;
+}
+
+bool write_member(Target& t, const ArchiveMember& m, std::string* error) {
+  const int at = open_folders(t, m.name, error);
+  if (at < 0) return false;
+  const bool ok = write_file_at(at, parts_of(m.name).back(), t.at(m.name), m.data, error);
+  ::close(at);
+  return ok;
+}
+
+// A failed extraction takes back the folders it made that stayed empty.
+void remove_made_folders(const Target& t) {
+  for (auto it = t.made.rbegin(); it != t.made.rend(); ++it) unlinkat(t.root, it->c_str(), AT_REMOVEDIR);
+}
+
 int extract(const char* path, const char* dir) {
-  ArchiveContents c;
+  ArchiveDirectory d;
   std::string error;
-  if (!archive_read(path, &c, &error)) return fail(std::string(path) + ": " + error);
+  if (!archive_read_directory(path, &d, &error)) return fail(archive_problem(path, d, error));
+  std::vector<std::string> names;
+  for (const ArchiveEntry& e : d.entries) names.push_back(e.name);
+  if (const std::string clash = name_clash(names); !clash.empty())
+    return fail(shown(path) + ": " + clash + "; nothing extracted");
+  ArchiveContents c;
+  if (!archive_read(path, &c, &error)) return fail(archive_problem(path, d, error));
+
+  Target t;
+  t.dir = dir;
+  std::error_code ec;
+  const bool dir_existed = fs::exists(dir, ec);
+  fs::create_directories(dir, ec);
+  t.root = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (t.root < 0) return fail("cannot create " + shown(dir) + ": " + std::strerror(errno));
+
   int refused = 0;
+  std::vector<const ArchiveMember*> todo;
   for (const ArchiveMember& m : c.members) {
     if (!safe_relative(m.name)) {
-      std::fprintf(stderr, "kivpack: refusing member \"%s\": not a plain relative name\n", m.name.c_str());
+      std::fprintf(stderr, "kivpack: refusing member %s: not a plain relative name\n", quoted(m.name).c_str());
       ++refused;
       continue;
     }
-    fs::path target = fs::path(dir) / m.name;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f) return fail("cannot create " + target.string());
-    bool ok = std::fwrite(m.data.data(), 1, m.data.size(), f) == m.data.size();
-    if (std::fclose(f) != 0 || !ok) return fail("cannot write " + target.string());
+    if (const std::string why = in_the_way(t, m.name); !why.empty()) {
+      ::close(t.root);
+      return fail("cannot create " + t.at(m.name) + ": " + why + "; nothing extracted");
+    }
+    todo.push_back(&m);
   }
+  for (const ArchiveMember* m : todo) {
+    if (write_member(t, *m, &error)) continue;
+    remove_made_folders(t);
+    ::close(t.root);
+    if (!dir_existed) ::rmdir(dir);  // only when it stayed empty
+    return fail(error);
+  }
+  ::close(t.root);
   return refused ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string command = argc > 1 ? argv[1] : "";
+  const std::string command = argc > 1 ? argv[1] : "";
   if (command == "list" && argc == 3) return list(argv[2]);
   if (command == "extract" && (argc == 3 || argc == 4)) return extract(argv[2], argc == 4 ? argv[3] : ".");
   if (command == "create") return create(argc - 2, argv + 2);
