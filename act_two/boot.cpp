@@ -132,7 +132,6 @@ void stopEngine() {
 
 void actShutdown() {
   song_stop();
-  act2.clockRunning = 0;
   timer_remove();
   timer_set_tick_hook(nullptr);
   stopEngine();

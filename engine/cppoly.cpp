@@ -394,51 +394,58 @@ static inline uint32_t texel(int32_t u, int32_t v) {
   return ((static_cast<uint32_t>(v) & 255u) << 8) | (static_cast<uint32_t>(u) & 255u);
 }
 
-// The pixel of each textured kind from the integer parts of its coordinates.
+// The pixel of each textured kind from the 16.16 coordinates u, v and the third and fourth
+// (light-map p, q, or the level), of which the integer parts are used.
 struct TexturedPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, const int32_t* q) const { *pixel = texture[texel(q[0] >> 16, q[1] >> 16)]; }
+  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t, int32_t) const {
+    *pixel = texture[texel(u >> 16, v >> 16)];
+  }
 };
 struct MaskedPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, const int32_t* q) const {
-    const uint8_t value = texture[texel(q[0] >> 16, q[1] >> 16)];
+  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t, int32_t) const {
+    const uint8_t value = texture[texel(u >> 16, v >> 16)];
     if (value != 0) *pixel = value;
   }
 };
 struct LitPlot {
   const uint8_t* texture;
   const uint8_t* lightMap;
-  void operator()(uint8_t* pixel, const int32_t* q) const {
-    const uint32_t value = texture[texel(q[0] >> 16, q[1] >> 16)] * 8u + lightMap[texel(q[2] >> 16, q[3] >> 16)];
+  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t p, int32_t q) const {
+    const uint32_t value = texture[texel(u >> 16, v >> 16)] * 8u + lightMap[texel(p >> 16, q >> 16)];
     *pixel = static_cast<uint8_t>(value);
   }
 };
 struct LevelPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, const int32_t* q) const {
-    const uint32_t value = (q[2] >> 16) + texture[texel(q[0] >> 16, q[1] >> 16)] * 8u;
+  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t level, int32_t) const {
+    const uint32_t value = (level >> 16) + texture[texel(u >> 16, v >> 16)] * 8u;
     *pixel = static_cast<uint8_t>(value);
   }
 };
 
 // `count` pixels from `pixel`, the coordinates stepped after each one.
 // The coordinates and the plot are copied into locals: the byte stores could alias anything
-// reached through a pointer, which would make the compiler reload them for every pixel.
+// reached through a pointer, which would make the compiler reload them for every pixel. Each
+// coordinate is a variable of its own: held in an array, they were packed into one vector
+// register and each read back through memory for its address, a stall on every pixel.
 template <int N, typename Plot>
 static inline __attribute__((always_inline)) void texturedPixels(uint8_t* pixel, int32_t count,
                                                                  const int32_t* start,
                                                                  const int32_t* step,
                                                                  const Plot& plotRef) {
+  static_assert(N >= 2 && N <= 4);
   const Plot plot = plotRef;
-  int32_t q[N], dq[N];
-  for (int k = 0; k < N; ++k) {
-    q[k] = start[k];
-    dq[k] = step[k];
-  }
+  int32_t u = start[0], v = start[1], p = N > 2 ? start[2] : 0, q = N > 3 ? start[3] : 0;
+  const int32_t du = step[0], dv = step[1], dp = N > 2 ? step[2] : 0, dq = N > 3 ? step[3] : 0;
   for (; count > 0; --count, ++pixel) {
-    plot(pixel, q);
-    for (int k = 0; k < N; ++k) q[k] += dq[k];
+    plot(pixel, u, v, p, q);
+    // The sums wrap as 32-bit values, as the coordinates are kept.
+    u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du));
+    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv));
+    if (N > 2) p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(dp));
+    if (N > 3) q = static_cast<int32_t>(static_cast<uint32_t>(q) + static_cast<uint32_t>(dq));
   }
 }
 

@@ -440,14 +440,36 @@ static void packFace(const RenderProfile& profile, Face* face, FaceDraw* draw) {
   if (const ShadingOps* ops = opsOf(profile, face->shading)) ops->pack(face, draw->tri);
 }
 
+// A frame drawn from the sorted list keeps the screen positions and shades of the last
+// geometry pass, but takes the texture coordinates that its types read from the vertices as
+// the corners hold them now: a scene may change them without moving anything.
+static inline bool cornerCoordsSame(const FaceDraw& draw) {
+  const Vertex* const* corner = draw.face->corner;
+  const int32_t* uv = draw.tri + 6;
+  for (int k = 0; k < 3; ++k) {
+    if (uv[2 * k] != corner[k]->u || uv[2 * k + 1] != corner[k]->v) return false;
+  }
+  return true;
+}
+
+static inline void takeCornerCoords(FaceDraw& draw) {
+  const Vertex* const* corner = draw.face->corner;
+  int32_t* uv = draw.tri + 6;
+  for (int k = 0; k < 3; ++k) {
+    uv[2 * k] = corner[k]->u;
+    uv[2 * k + 1] = corner[k]->v;
+  }
+}
+
 // One face of the sorted list as it stands: its current type's operations, its record packed
-// again when its type changed since the sort.
+// again when its type changed since the sort, with the corners' current u, v.
 static inline void drawFace(const RenderProfile& profile, FaceDraw& draw) {
   Face* face = draw.face;
   const ShadingOps* ops = opsOf(profile, face->shading);
   if (ops == nullptr) return;
   // A face given another shading type since the sort is drawn from its corners as they are.
   if (face->shading != draw.shading) packFace(profile, face, &draw);
+  if (ops->vertexCoords) takeCornerCoords(draw);
   ops->draw(face, draw.tri);
 }
 
@@ -551,8 +573,8 @@ static inline uint32_t wordsPerSpan(SpanKind kind) {
   return 0;
 }
 
-// Whether every face is as it was when its spans were logged: its type, and the texture and
-// light map it read.
+// Whether every face is as it was when its spans were logged: its type, the texture and light
+// map it read, and the corners' u, v its type reads.
 static bool loggedFacesUnchanged(const Pipeline* pipeline) {
   const FaceDraw* const draws = pipeline->faceDraw;
   const SpanEntry* entry = pipeline->spanEntry;
@@ -564,6 +586,9 @@ static bool loggedFacesUnchanged(const Pipeline* pipeline) {
     if (entry->kind >= SPAN_TEXTURED) {
       if (textureLookup(face->texture) != entry->texture) return false;
       if (entry->kind == SPAN_LIT && phongTable != entry->lightMap) return false;
+      // Spans logged with other texture coordinates would write the old ones again.
+      const ShadingOps* ops = opsOf(*pipeline->profile, draw.shading);
+      if (ops != nullptr && ops->vertexCoords && !cornerCoordsSame(draw)) return false;
     }
   }
   return true;
@@ -796,32 +821,32 @@ static void drawSparks(const Face*, const int32_t* tri) {
 }
 
 static constexpr ShadingOps kiv1ShadingTable[] = {
-    {.pack = packPlain, .draw = drawPoints},                // 0: corners as pixels of colour 255
-    {.pack = packPlain, .draw = drawWire},                  // 1: edges as lines of colour 255
-    {.pack = packFlat, .draw = drawFlat},                   // 2: flat
-    {.pack = packGouraud, .draw = drawGouraud},             // 3: gouraud
-    {.pack = packTextured, .draw = drawTextured},           // 4: textured with the vertex u, v
-    {.pack = packEnvironmentStored, .draw = drawTextured},  // 5: environment-mapped, kept
-    {.pack = packTextured, .draw = drawMasked},             // 6: textured, texel 0 transparent
-    {.pack = packLitVertexUV, .draw = drawLit},             // 7: textured and lit (phong table)
-    {.pack = packLitEnvironment, .draw = drawLit},          // 8: environment-mapped and lit
+    {.pack = packPlain, .draw = drawPoints},                             // 0: corners as pixels of colour 255
+    {.pack = packPlain, .draw = drawWire},                               // 1: edges as lines of colour 255
+    {.pack = packFlat, .draw = drawFlat},                                // 2: flat
+    {.pack = packGouraud, .draw = drawGouraud},                          // 3: gouraud
+    {.pack = packTextured, .draw = drawTextured, .vertexCoords = true},  // 4: textured, vertex u, v
+    {.pack = packEnvironmentStored, .draw = drawTextured},               // 5: environment-mapped, kept
+    {.pack = packTextured, .draw = drawMasked, .vertexCoords = true},    // 6: texel 0 transparent
+    {.pack = packLitVertexUV, .draw = drawLit, .vertexCoords = true},    // 7: textured, lit (phong)
+    {.pack = packLitEnvironment, .draw = drawLit},                       // 8: environment-mapped and lit
 };
 
 static constexpr ShadingOps kiv2ShadingTable[] = {
-    {.pack = nullptr, .draw = nullptr},                      // 0
-    {.pack = nullptr, .draw = nullptr},                      // 1
-    {.pack = packFlatViewShaded, .draw = drawFlat},          // 2: flat
-    {.pack = packGouraud, .draw = drawGouraud},              // 3: gouraud
-    {.pack = packPhong, .draw = drawPhong},                  // 4: per-pixel normal
-    {.pack = packTextured, .draw = drawTextured},            // 5: textured
-    {.pack = packEnvironmentStored, .draw = drawTextured},   // 6: environment-mapped, kept
-    {.pack = packLevelTextured, .draw = drawLevelTextured},  // 7: fixed corners, light levels
-    {.pack = nullptr, .draw = nullptr},                      // 8
-    {.pack = packLitVertexUV, .draw = drawLit},              // 9: texture with light map
-    {.pack = packEnvironment, .draw = drawTextured},         // 10: environment-mapped
-    {.pack = packPlain, .draw = drawDots},                   // 11: corners as pixels of colour 128
-    {.pack = packPlain, .draw = drawSparks},                 // 12: a 4x4 spark at each corner
-    {.pack = packTextured, .draw = drawMasked},              // 13: transparent-textured
+    {.pack = nullptr, .draw = nullptr},                                  // 0
+    {.pack = nullptr, .draw = nullptr},                                  // 1
+    {.pack = packFlatViewShaded, .draw = drawFlat},                      // 2: flat
+    {.pack = packGouraud, .draw = drawGouraud},                          // 3: gouraud
+    {.pack = packPhong, .draw = drawPhong},                              // 4: per-pixel normal
+    {.pack = packTextured, .draw = drawTextured, .vertexCoords = true},  // 5: textured
+    {.pack = packEnvironmentStored, .draw = drawTextured},               // 6: environment-mapped, kept
+    {.pack = packLevelTextured, .draw = drawLevelTextured},              // 7: fixed corners, light levels
+    {.pack = nullptr, .draw = nullptr},                                  // 8
+    {.pack = packLitVertexUV, .draw = drawLit, .vertexCoords = true},    // 9: texture, light map
+    {.pack = packEnvironment, .draw = drawTextured},                     // 10: environment-mapped
+    {.pack = packPlain, .draw = drawDots},                               // 11: corners as pixels of colour 128
+    {.pack = packPlain, .draw = drawSparks},                             // 12: a 4x4 spark at each corner
+    {.pack = packTextured, .draw = drawMasked, .vertexCoords = true},    // 13: transparent
 };
 
 const RenderProfile kiv1Render{

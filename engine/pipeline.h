@@ -22,6 +22,9 @@ struct FaceDraw {
 struct ShadingOps {
   void (*pack)(Face* face, int32_t* tri);
   void (*draw)(const Face* face, const int32_t* tri);
+  // Fields 6..11 of the record are the corners' own u, v, which a scene may change without
+  // moving anything: every drawing takes them from the corners as they are then.
+  bool vertexCoords = false;
 };
 
 // Where the two engine builds differ in the pipeline; the kiv1 record is the default.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Snapshots of act one for a person to look at: one or more PNG pictures inside every picture
-# screen, 2D effect and 3D scene, named by what they show.
+# Snapshots of both acts for a person to look at: one or more PNG pictures inside every picture
+# screen, 2D effect and 3D scene, named by what they show (act two's names start with "a2_").
 #   scripts/snapshots.sh [OUTPUT_DIR] [BUILD_DIR]     (defaults: build/snapshots, build)
 # A first headless run finds where the 3D scenes fall on the act's clock (debug.log); every
 # other time follows from those and from the song layouts (tools/songs/LAYOUT.md), since the
@@ -10,9 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/snapshots"}
 build=${2:-"$root/build"}
-if [ ! -x "$build/show/kiv1.dat" ] || [ ! -f "$build/show/ROOT.FIB" ] || [ ! -f "$build/show/mind.uni" ]; then
+if [ ! -x "$build/show/kiv1.dat" ] || [ ! -f "$build/show/ROOT.FIB" ] || [ ! -f "$build/show/mind.uni" ] ||
+   [ ! -x "$build/show/kiv2.dat" ] || [ ! -f "$build/show/DEMO.FB2" ]; then
   cmake -S "$root" -B "$build" >/dev/null
-  cmake --build "$build" --target kiv1 kiv_act_one_data songs -j3
+  cmake --build "$build" --target kiv1 kiv2 kiv_act_one_data kiv_act_two_data songs -j3
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -171,6 +172,30 @@ for i in "${!names[@]}"; do
     echo "no snapshot at $t ms for ${names[$i]}" >&2
   fi
 done
+
+# Act two waits only on its own songs, each started from a fixed order, and its scenes run a fixed
+# number of frames on the act's clock, so its times are fixed; the README's timeline lists them.
+a2_names=(a2_01_title a2_02_flight a2_03_warp_stars a2_04_briefing a2_05_hyperspace
+          a2_06_battle_ring a2_07_battle a2_08_battle_late a2_09_afterimage a2_10_entry
+          a2_11_plasma a2_12_landing a2_13_globe a2_14_frenk a2_15_epilogue a2_16_landscape
+          a2_17_landscape_credits a2_18_credits_world a2_19_closing_scroll a2_20_closing_end)
+a2_times=(6000 12000 17000 20500 26000 35000 45000 61000 64000 67500
+          74000 76500 93500 97000 106000 115000 125000 150000 200000 240000)
+mkdir -p "$work/act2"
+(cd "$build/show" && KIV_VIDEO=headless KIV_RECORD="$work/act2" KIV_SNAPSHOTS="$(IFS=,; echo "${a2_times[*]}")" \
+   ./kiv2.dat >"$work/act2/console.txt" 2>&1) || { echo "kiv2.dat failed; see $work/act2/console.txt" >&2; exit 1; }
+rm -f "$out"/a2_[0-9][0-9]_*.png
+for i in "${!a2_names[@]}"; do
+  t=${a2_times[$i]}
+  if [ -f "$work/act2/snap_$t.png" ]; then
+    cp "$work/act2/snap_$t.png" "$out/${a2_names[$i]}.png"
+  else
+    echo "no snapshot at $t ms for ${a2_names[$i]}" >&2
+  fi
+  names+=("${a2_names[$i]}")
+  times+=("$t")
+done
+
 printf '%s\n' "$scenes" >"$out/scenes.txt"
 for i in "${!names[@]}"; do printf '%8d ms  %s\n' "${times[$i]}" "${names[$i]}"; done >"$out/times.txt"
 echo "Snapshots written to $out:"

@@ -135,3 +135,29 @@ TEST_F(ActTwoRun, TheLauncherPlaysBothActsAndEndsWithActTwosStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a frame log whose time is below `us`.
+std::string frames_before(const std::string& log, long long us) {
+  std::istringstream in(log);
+  std::string line, kept;
+  while (std::getline(in, line) && std::stoll(line) < us) kept += line + "\n";
+  return kept;
+}
+
+TEST_F(ActTwoRun, TheSlowerMachinesOptionChangesOnlyTheStory) {
+  const ActRun normal = play();
+  ASSERT_EQ(normal.status, 0) << normal.out;
+  fs::remove_all(dir / "rec");
+  fs::create_directories(dir / "rec");
+  const std::string command = "cd '" + dir.string() + "' && env KIV_VIDEO=headless KIV_RECORD=rec ./kiv2.dat /486dx2 > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "out.txt");
+  const std::string slower = slurp(dir / "rec" / "frames.log");
+  // The title picture ends at order 1 of act.uni, 7.68 s in, and its fade out about a second later.
+  EXPECT_TRUE(frames_before(slower, 9000000) == frames_before(normal.frames, 9000000));
+  EXPECT_FALSE(slower == normal.frames);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// The texts of the credits world and the closing scroll: counts, block layout and widths.
+// The texts of the landscape credits, the credits world and the closing scroll: counts, block
+// layout and widths.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,6 +83,16 @@ Layout creditsWorldLayout() {
   return l;
 }
 
+Layout landscapeLayout() {
+  Layout l;
+  for (int credits : {1, 3, 2, 3, 2, 3, 3, 3, 3, 3}) {
+    l.empty(1), l.text(1 + credits);  // the effect's name, then who made it
+    l.endBlock();
+  }
+  l.empty(1 + 15);
+  return l;
+}
+
 void expectPlainLines(const char* const* lines, int count, size_t widest) {
   for (int i = 0; i < count; i++) {
     ASSERT_NE(lines[i], nullptr) << "line " << i;
@@ -155,6 +166,31 @@ TEST(CreditsWorldText, SectionsHoldTheirLineCounts) {
 
 TEST(CreditsWorldText, LinesFitTheLightMap) {
   expectPlainLines(creditsWorldLines, CREDITS_WORLD_LINES, CREDITS_WORLD_LINE_MAX);
+}
+
+TEST(LandscapeCreditText, TenGroupsOfAnEffectAndItsMakers) {
+  const Layout l = landscapeLayout();
+  ASSERT_EQ(l.kinds.size(), size_t(LANDSCAPE_CREDIT_LINES));
+  EXPECT_EQ(sizeof landscapeCreditLines / sizeof landscapeCreditLines[0], size_t(LANDSCAPE_CREDIT_LINES));
+  EXPECT_EQ(kindsOf(landscapeCreditLines, LANDSCAPE_CREDIT_LINES), l.kinds);
+  // In each group the line after the empty one names the effect; the others say who made it.
+  const char* const makers[] = {"Code: ", "Art: ", "Music: ", "Code, Art, Music: "};
+  auto namesMakers = [&](const char* line) {
+    for (const char* m : makers) {
+      if (std::strncmp(line, m, std::strlen(m)) == 0 && line[std::strlen(m)] != '\0') return true;
+    }
+    return false;
+  };
+  size_t start = 0;
+  for (size_t end : l.blockEnds) {
+    EXPECT_FALSE(namesMakers(landscapeCreditLines[start + 1])) << "line " << start + 1;
+    for (size_t i = start + 2; i < end; i++) EXPECT_TRUE(namesMakers(landscapeCreditLines[i])) << "line " << i;
+    start = end;
+  }
+}
+
+TEST(LandscapeCreditText, LinesFitTheScreen) {
+  expectPlainLines(landscapeCreditLines, LANDSCAPE_CREDIT_LINES, LANDSCAPE_CREDIT_LINE_MAX);
 }
 
 }  // namespace

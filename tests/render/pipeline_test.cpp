@@ -339,3 +339,104 @@ TEST_F(PipelineTest, FreeChecksEachList) {
   EXPECT_EXIT_CAPTURED(freePipeline(nullptr), 0);
   EXPECT_NE(exit_capture_read().find("freePipeline: Invalid pipeline pointer"), std::string::npos);
 }
+
+namespace {
+
+// A texture whose texel is its own u + 64 v (modulo 256), in slot 99: a face shows which
+// coordinates it was drawn with. Cleared again by the test.
+constexpr int32_t kCoordSlot = 99;
+uint8_t* coordTexture() {
+  static uint8_t texture[TEXTURE_BYTES];
+  for (uint32_t i = 0; i < TEXTURE_BYTES; ++i) texture[i] = static_cast<uint8_t>((i & 255) + 64 * (i >> 8));
+  return texture;
+}
+
+}  // namespace
+
+// A frame with no geometry work keeps the screen positions of the last pass, but draws the
+// corners' u, v as they are now, in every state of the frame cache (the first unchanged frame,
+// the one that logs its spans, the replayed ones), for the types that read the vertices' u, v.
+TEST_F(PipelineTest, UnchangedFrameDrawsTheCornersCurrentTextureCoordinates) {
+  static uint8_t light[TEXTURE_BYTES];
+  fillSceneLightMap(light);
+  uint8_t* const oldLight = engineSetLightMap(light);
+  textureInstall(kCoordSlot, coordTexture());
+  struct Case {
+    const RenderProfile* render;
+    const EngineProfile* build;
+    int32_t type;
+  };
+  const Case cases[] = {{&kiv1Render, &kiv1Engine, 4}, {&kiv1Render, &kiv1Engine, 6},
+                        {&kiv1Render, &kiv1Engine, 7}, {&kiv2Render, &kiv2Engine, 5},
+                        {&kiv2Render, &kiv2Engine, 9}, {&kiv2Render, &kiv2Engine, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.render->name << " type " << c.type);
+    RasterTest::SetUp();
+    make(4, *c.render);
+    Object* o = add(kFront, c.type, *c.build);
+    objectSetTexture(o, kCoordSlot);
+    const int32_t corners[3][2] = {{10, 10}, {200, 20}, {30, 180}};
+    for (int k = 0; k < 3; ++k) o->VertexList[k].u = corners[k][0], o->VertexList[k].v = corners[k][1];
+    render();
+    // Unchanged frames 2 to 6, each after another change of one corner's u.
+    for (int frame = 2; frame <= 6; ++frame) {
+      o->VertexList[frame % 3].u += 17;
+      o->VertexList[0].view.x = 12345.0f;  // a transform would overwrite it
+      RasterTest::SetUp();
+      render();
+      const std::vector<uint8_t> cached(buffer(), buffer() + FRAME_BYTES);
+      EXPECT_EQ(o->VertexList[0].view.x, 12345.0f);
+      camera.changed = 1;
+      RasterTest::SetUp();
+      render();  // the full frame
+      ASSERT_EQ(std::vector<uint8_t>(buffer(), buffer() + FRAME_BYTES), cached) << "frame " << frame;
+      // The same coordinates once more, drawn from the cache's later states.
+      for (int again = 0; again < 3; ++again) {
+        RasterTest::SetUp();
+        render();
+        ASSERT_EQ(std::vector<uint8_t>(buffer(), buffer() + FRAME_BYTES), cached) << "again " << again;
+      }
+    }
+    TearDown();
+  }
+  textureClear(kCoordSlot);
+  engineSetLightMap(oldLight);
+}
+
+// The light-mapped types read the light map as it is when the frame is drawn: a scene that
+// writes into the map (text, a scroll) sees it on the next frame, cached or not; the same for a
+// texture rewritten in place.
+TEST_F(PipelineTest, UnchangedFrameShowsTheLightMapsAndTexturesCurrentContents) {
+  static uint8_t light[TEXTURE_BYTES];
+  fillSceneLightMap(light);
+  uint8_t* const oldLight = engineSetLightMap(light);
+  static uint8_t texture[TEXTURE_BYTES];
+  fillSceneTexture(texture);
+  textureInstall(kCoordSlot, texture);
+  make(4, kiv2Render);
+  Object* o = add(kFront, 9, kiv2Engine);
+  objectSetTexture(o, kCoordSlot);
+  for (int k = 0; k < 3; ++k) o->VertexList[k].u = 20 + 90 * k, o->VertexList[k].v = 200 - 80 * k;
+  // The reference draws every frame from scratch; the pipeline under test keeps its cache.
+  Pipeline* reference = allocPipeline(4, kiv2Render);
+  pipelineSetCamera(reference, &camera);
+  render();
+  for (int frame = 0; frame < 8; ++frame) {
+    // Every other frame the light map scrolls a row; every third the texture shifts a texel.
+    if (frame % 2 == 0) std::memmove(light, light + 256, TEXTURE_BYTES - 256);
+    if (frame % 3 == 2) std::memmove(texture, texture + 1, TEXTURE_BYTES - 1);
+    RasterTest::SetUp();
+    render();
+    const std::vector<uint8_t> cached(buffer(), buffer() + FRAME_BYTES);
+    RasterTest::SetUp();
+    pipelineReset(reference);
+    pipelineAddObject(o, reference);
+    pipelineSort(reference);
+    pipelineDraw(reference);
+    EXPECT_EQ(std::vector<uint8_t>(buffer(), buffer() + FRAME_BYTES), cached) << "frame " << frame;
+  }
+  EXPECT_EQ(pipeline->drawState, DRAW_LOGGED);
+  freePipeline(reference);
+  textureClear(kCoordSlot);
+  engineSetLightMap(oldLight);
+}

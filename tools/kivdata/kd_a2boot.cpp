@@ -1,8 +1,13 @@
 // The list of act two's start-up files, in the order they are packed into "DEMO.FB2".
 #include "tools/kivdata/kd_a2boot.h"
 
+#include "tools/kivdata/kd_a2battle.h"
+#include "tools/kivdata/kd_a2credits.h"
+#include "tools/kivdata/kd_a2flight.h"
 #include "tools/kivdata/kd_a2palettes.h"
+#include "tools/kivdata/kd_a2planet.h"
 #include "tools/kivdata/kd_a2pictures.h"
+#include "tools/kivdata/kd_a2ships.h"
 #include "tools/kivdata/kd_a2textures.h"
 #include "tools/kivdata/kd_data.h"
 #include "tools/kivdata/kd_font.h"
@@ -47,5 +52,10 @@ std::vector<KdFile> kdActTwoFiles() {
   kdActTwoTextureFiles(files);
   for (KdFile& f : kdActTwoPictures()) files.push_back(std::move(f));
   files.push_back({"STARS.BIN", kdStarsBin()});
+  kdActTwoShipFiles(files);
+  kdActTwoFlightFiles(files);
+  kdActTwoBattleFiles(files);
+  kdActTwoPlanetFiles(files);
+  kdActTwoCreditFiles(files);
   return files;
 }

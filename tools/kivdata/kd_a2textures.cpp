@@ -133,12 +133,12 @@ uint8_t planetRamp(int x, int y, int height, const int* limits) {
   return SNOW;
 }
 
+// The rings reveal this picture wherever an explosion opens on the screen, so it is fire all
+// over: licks of flame over an orange glow, a little hotter towards the middle.
 int explosionValue(int x, int y) {
+  const int flame = kdFractalNoise(x, y, 32, 5, 512, 83);
   const int r = distance(x - 160, (y - 100) * 4 / 3);
-  const int radial = std::max(4095 - r * 4095 / 180, 0);
-  // Flames rise: the noise is sampled a little lower the further out, licking outwards.
-  const int flame = kdFractalNoise(x, y + r / 3, 32, 5, 512, 83);
-  return radial * 3 / 4 + (flame - 2048) * 5 / 4 + 1000;
+  return 2800 + (flame - 2048) * 5 / 4 + std::max(700 - r * 4, 0);
 }
 
 Texture texture(uint8_t (*texel)(int x, int y)) {

@@ -28,7 +28,8 @@ std::vector<uint8_t> kdPlanetTexture();
 // The light map "myphong.dat": levels 0..7, 0 (brightest) where a face looks at the light
 // and darker towards the rim.
 std::vector<uint8_t> kdActTwoLightMap();
-// "expl.raw": 320 x 200 flames in the space palette's fire colours, white-hot at the centre.
+// "expl.raw": 320 x 200 flames in the space palette's fire colours all over the frame (the
+// rings of an explosion reveal it wherever they open), a little hotter at the centre.
 std::vector<uint8_t> kdExplosionPicture();
 
 // Appends the six textures as PCX files, slot order ("metal.pcx" .. "mcd.pcx").
