@@ -161,3 +161,16 @@ TEST_F(ActTwoRun, TheSlowerMachinesOptionChangesOnlyTheStory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActTwoRun, AnEscTappedDuringHyperspaceChangesNothing) {
+  const ActRun normal = play();
+  ASSERT_EQ(normal.status, 0) << normal.out;
+  // The tunnel runs from about 24.4 s to 28 s; nothing fetches a key there.
+  const ActRun tapped = play("KIV_KEYS=26000:Esc");
+  EXPECT_EQ(tapped.status, 0) << tapped.out;
+  EXPECT_TRUE(tapped.frames == normal.frames) << "an Esc tap in the tunnel changed the act";
+}
+
+}  // namespace
