@@ -1,16 +1,64 @@
 #!/usr/bin/env bash
-# Builds the show on first use and plays it: in a window when a display can be opened,
-# otherwise headless on the virtual clock, recorded into the folder it names
-# (default: recording/; with ffmpeg installed also recording/show.mp4).
+# Brings the show up to date and plays it: in a window when a display can be opened, otherwise
+# headless on the virtual clock, recorded into the folder it names (default: recording/; with
+# ffmpeg installed also recording/show.mp4).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ ! -x "$root/build/show/launcher" ] || [ ! -x "$root/build/show/kiv1.dat" ] \
-   || [ ! -x "$root/build/show/kiv2.dat" ]; then
-  "$root/scripts/install-deps.sh"
-  cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j"$(nproc)"
+
+if [ $# -gt 0 ]; then
+  case "$1" in
+    --help|-h)
+      cat <<'HELP'
+usage: scripts/play.sh
+
+Builds what the show needs (only what changed since the last run) into build/ (or
+KIV_BUILD_DIR) and starts its show/launcher, which asks its six questions (with no terminal every answer is yes) and
+runs act one and act two. With a display it opens a window; without one it plays headless and
+records into recording/ (frames.log, audio.wav, and show.mp4 when ffmpeg is installed).
+The first run installs the packages playing needs (scripts/install-deps.sh --play).
+
+Keys in the window:
+  Esc             end the running effect
+  F11             quit at once
+  Ctrl-Alt-Del    emergency exit
+  Alt+Enter       fullscreen on and off
+  F12, PrintScreen  screenshot into KIV_SCREENSHOTS (default: the current folder)
+  closing the window quits (act one then stops the show)
+
+Settings (environment):
+  KIV_VIDEO=sdl|headless     window or virtual clock; default sdl when a display opens
+  KIV_SCALE=N                window size factor (default: the largest that fits the desktop)
+  KIV_INTEGER_SCALE=0|1      scale by whole factors only
+  KIV_FULLSCREEN=0|1         start fullscreen
+  KIV_SCREENSHOTS=DIR        where F12 and PrintScreen write shot-NNNN.png
+  KIV_AUDIO_DEVICE=NAME      the audio output device; KIV_AUDIO_DEVICE=list prints them
+  KIV_RECORD=DIR             record frames.log and audio.wav into DIR (default here: recording/)
+  KIV_SNAPSHOTS=T1,T2,...    with KIV_RECORD: DIR/snap_T.png of the frame shown at T ms
+  KIV_VIDEO_PIPE=CMD         with KIV_RECORD: every frame as raw RGB24 320x200 to CMD
+  KIV_KEYS=T:KEY,...         headless key script: press KEY at T ms
+  KIV_MAX_SECONDS=N          headless: stop after N seconds of virtual time (default 1800)
+  KIV_SDL_STATS=0|1          window: print frame and CPU statistics at exit
+HELP
+      exit 0 ;;
+    *)
+      echo "play.sh: unknown argument $1 (scripts/play.sh --help says how)" >&2
+      exit 2 ;;
+  esac
 fi
-cd "$root/build/show"
+
+# Only what the show needs; an incremental build, so nothing is done when nothing changed.
+build="${KIV_BUILD_DIR:-$root/build}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  "$root/scripts/install-deps.sh" --play
+  tests=ON
+  dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" || tests=OFF
+  bench=ON
+  dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed" || bench=OFF
+  cmake -S "$root" -B "$build" -DKIV_TESTS="$tests" -DKIV_BENCH="$bench" >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" \
+  --target launcher kiv1 kiv2 kiv_act_one_data kiv_act_two_data songs
+cd "$build/show"
 
 headless=0
 if [ "${KIV_VIDEO:-}" = "headless" ]; then

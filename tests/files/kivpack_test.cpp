@@ -264,11 +264,13 @@ TEST_F(KivpackHostile, MessagesSayWhy) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status = 1;  // 2 for a usage error
   };
   const std::string src = (root_ / "src").string();
+  const std::string tryHelp = "(kivpack --help says how)\n";
   const Case cases[] = {
-      {{"create", "--fib2", "--codec"}, "kivpack: --codec needs a value: NONE, HUFF or LZW1\n"},
-      {{"create", "--fib2", "--codec", "NONE", "-C"}, "kivpack: -C needs a folder\n"},
+      {{"create", "--fib2", "--codec"}, "kivpack: --codec needs a value: NONE, HUFF or LZW1\n" + tryHelp, 2},
+      {{"create", "--fib2", "--codec", "NONE", "-C"}, "kivpack: -C needs a folder\n" + tryHelp, 2},
       {{"create", "--fib2", "--codec", "NONE", "-C", src, out, "pipe"}, "kivpack: " + src + "/pipe: not a regular file\n"},
       {{"create", "--igl1", out, "/dev/null"}, "kivpack: /dev/null: not a regular file\n"},
       {{"list", igl.string()}, "kivpack: " + igl.string() + ": IGL1 archive: Corrupt FIB file!\n"},
@@ -282,7 +284,7 @@ TEST_F(KivpackHostile, MessagesSayWhy) {
     std::vector<std::string> argv = {kivpack};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const ProgramRun run = kiv_run_program(argv);
-    EXPECT_EQ(run.status, 1) << c.args.back();
+    EXPECT_EQ(run.status, c.status) << c.args.back();
     EXPECT_EQ(run.err, c.message) << c.args.back();
   }
 }

@@ -1,10 +1,11 @@
 // kivdata: makes the show's data files from code and writes them into a folder, and packs
 // them into an archive when asked: act one's as LZW-packed FIB2, act two's as IGL1.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
+#include "tools/cli/cli.h"
 #include "tools/kivdata/kd_data.h"
 #ifdef KD_PACK
 #include "files/archive.h"
@@ -12,15 +13,15 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kivdata OUTDIR [--act-two] [--pack ARCHIVE]\n"
-               "  writes act one's data files under OUTDIR (names keep their folders);\n"
-               "  --act-two writes act two's start-up files instead (plain 8.3 names);\n"
-               "  --pack also writes them as one archive: act one's packed with LZW (FIB2),\n"
-               "  act two's stored (IGL1)\n");
-  return 2;
-}
+const CliTool kTool = {
+    .name = "kivdata",
+    .usage = "usage: kivdata OUTDIR [--act-two] [--pack ARCHIVE]\n"
+             "  writes act one's data files under OUTDIR, made when missing (names keep their\n"
+             "  folders);\n"
+             "  --act-two       writes act two's start-up files instead (plain 8.3 names)\n"
+             "  --pack ARCHIVE  also writes them as one archive: act one's packed with LZW (FIB2),\n"
+             "                  act two's stored (IGL1)\n"
+             "  --help          this text;  --version  the version\n"};
 
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
@@ -34,27 +35,28 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') return usage();
   const char* pack = nullptr;
   bool actTwo = false;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--act-two") == 0 && !actTwo) {
-      actTwo = true;
-    } else if (std::strcmp(argv[i], "--pack") == 0 && !pack && i + 1 < argc) {
-      pack = argv[++i];
-    } else {
-      return usage();
-    }
-  }
+  const CliParse parse = cliParse(kTool, argc, argv,
+                                  {{.name = "--act-two", .takesValue = false,
+                                    .apply = [&](const char*) { return !std::exchange(actTwo, true); }},
+                                   {.name = "--pack", .takesValue = true,
+                                    .apply = [&](const char* v) { return !pack && *(pack = v) != '\0'; }}});
+  if (!parse.run) return parse.status;
+  if (parse.operands.size() != 1) return cliUsageError(kTool, "give one OUTDIR");
+  const std::string outDir = parse.operands[0];
   const std::vector<KdFile> files = actTwo ? kdActTwoFiles() : kdActOneFiles();
   for (const KdFile& f : files) {
-    if (!writeFile(std::filesystem::path(argv[1]) / f.name, f.bytes)) {
-      std::fprintf(stderr, "kivdata: cannot write %s/%s\n", argv[1], f.name.c_str());
+    if (!writeFile(std::filesystem::path(outDir) / f.name, f.bytes)) {
+      std::fprintf(stderr, "kivdata: cannot write %s/%s\n", outDir.c_str(), f.name.c_str());
       return 1;
     }
   }
   if (pack) {
 #ifdef KD_PACK
+    std::error_code ec;
+    const std::filesystem::path packFolder = std::filesystem::path(pack).parent_path();
+    if (!packFolder.empty()) std::filesystem::create_directories(packFolder, ec);
     std::vector<ArchiveMember> members;
     for (const KdFile& f : files) members.push_back({f.name, f.bytes});
     std::string error;

@@ -1,12 +1,12 @@
 // kivpreview: writes PNG pictures of the generated pictures, textures and maps for a person
 // to look at.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/pc_record.h"
+#include "tools/cli/cli.h"
 #include "tools/kivdata/kd_a2palettes.h"
 #include "tools/kivdata/kd_data.h"
 #include "video/pcx.h"
@@ -78,17 +78,28 @@ bool previewActTwo(const KdFile& f, const std::string& out, bool* shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool actTwo = argc == 3 && std::strcmp(argv[2], "--act-two") == 0;
-  if (argc != 2 && !actTwo) {
-    std::fprintf(stderr,
-                 "usage: kivpreview OUTDIR [--act-two]\n"
-                 "  writes a PNG of every generated picture (of act one, or of act two)\n");
-    return 2;
+  const CliTool tool = {
+      .name = "kivpreview",
+      .usage = "usage: kivpreview OUTDIR [--act-two]\n"
+               "  writes a PNG of every generated picture of act one (or of act two with --act-two)\n"
+               "  into OUTDIR, made when missing\n"
+               "  --help  this text;  --version  the version\n"};
+  bool actTwo = false;
+  const CliParse parse = cliParse(tool, argc, argv,
+                                  {{.name = "--act-two", .takesValue = false,
+                                    .apply = [&](const char*) { return actTwo = true; }}});
+  if (!parse.run) return parse.status;
+  if (parse.operands.size() != 1) return cliUsageError(tool, "give one OUTDIR");
+  const std::string outDir = parse.operands[0];
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "kivpreview: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+    return 1;
   }
-  std::filesystem::create_directories(argv[1]);
   int written = 0;
   for (const KdFile& f : actTwo ? kdActTwoFiles() : kdActOneFiles()) {
-    const std::string out = std::string(argv[1]) + "/" + flat(f.name) + ".png";
+    const std::string out = outDir + "/" + flat(f.name) + ".png";
     bool shown = false;
     const bool ok = actTwo ? previewActTwo(f, out, &shown) : previewActOne(f, out, &shown);
     if (!ok) {

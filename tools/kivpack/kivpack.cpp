@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "tools/cli/cli.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -32,7 +33,11 @@ const char usage[] =
     "Member names are the PATHs as given (relative to DIR with -C); a folder adds the files\n"
     "under it. FIB2 names are relative paths of at most 64 bytes; IGL1 names are 8.3 names.\n"
     "extract writes only inside DIR: it follows no symbolic link there and refuses an archive\n"
-    "whose names clash; a member appears under its name only once it is whole.\n";
+    "whose names clash; a member appears under its name only once it is whole; DIR is made\n"
+    "when missing.\n"
+    "  --help  this text;  --version  the version\n";
+
+const CliTool kTool = {.name = "kivpack", .usage = usage};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kivpack: %s\n", message.c_str());
@@ -185,30 +190,18 @@ bool gather(const fs::path& base, const std::string& arg, std::vector<ArchiveMem
   return true;
 }
 
-int create(int argc, char** argv) {
-  std::string format, codec = "", base = ".";
-  int i = 0;
-  for (; i < argc && argv[i][0] == '-'; ++i) {
-    const std::string opt = argv[i];
-    if (opt == "--fib2" || opt == "--igl1") {
-      format = opt;
-    } else if (opt == "--codec" || opt == "-C") {
-      if (i + 1 >= argc)
-        return fail(opt == "-C" ? "-C needs a folder" : "--codec needs a value: NONE, HUFF or LZW1");
-      (opt == "-C" ? base : codec) = argv[++i];
-    } else {
-      return fail("unknown option " + shown(opt) + "\n" + usage);
-    }
-  }
-  if (format.empty() || argc - i < 2) return fail(std::string("create needs a format, OUT and a PATH\n") + usage);
+// create FORMAT [CODEC] OUT PATH...: `operands` are OUT and the PATHs.
+int create(const std::string& format, const std::string& codec, const std::string& base,
+           const std::vector<std::string>& operands) {
+  if (format.empty() || operands.size() < 2) return cliUsageError(kTool, "create needs a format, OUT and a PATH");
   if (format == "--fib2" && codec != "NONE" && codec != "HUFF" && codec != "LZW1")
-    return fail("--fib2 needs --codec NONE, HUFF or LZW1");
-  if (format == "--igl1" && !codec.empty()) return fail("IGL1 archives have no codec");
-  const std::string out = argv[i++];
+    return cliUsageError(kTool, "--fib2 needs --codec NONE, HUFF or LZW1");
+  if (format == "--igl1" && !codec.empty()) return cliUsageError(kTool, "IGL1 archives have no codec");
+  const std::string& out = operands[0];
   std::vector<ArchiveMember> members;
   std::string error;
-  for (; i < argc; ++i)
-    if (!gather(base, argv[i], &members, &error)) return fail(error);
+  for (size_t i = 1; i < operands.size(); ++i)
+    if (!gather(base, operands[i], &members, &error)) return fail(error);
   std::vector<std::string> names;
   for (const ArchiveMember& m : members) {
     const std::string problem =
@@ -417,14 +410,25 @@ int extract(const char* path, const char* dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "list" && argc == 3) return list(argv[2]);
-  if (command == "extract" && (argc == 3 || argc == 4)) return extract(argv[2], argc == 4 ? argv[3] : ".");
-  if (command == "create") return create(argc - 2, argv + 2);
-  if (command == "--help" || command == "-h") {
-    std::fputs(usage, stdout);
-    return 0;
-  }
-  std::fputs(usage, stderr);
-  return 2;
+  std::string format, codec, base;
+  const auto setFormat = [&](const char* name) { return format.empty() && !(format = name).empty(); };
+  const CliParse parse = cliParse(
+      kTool, argc, argv,
+      {{.name = "--fib2", .takesValue = false, .apply = [&](const char*) { return setFormat("--fib2"); }},
+       {.name = "--igl1", .takesValue = false, .apply = [&](const char*) { return setFormat("--igl1"); }},
+       {.name = "--codec", .takesValue = true, .apply = [&](const char* v) { return !(codec = v).empty(); },
+        .missing = "--codec needs a value: NONE, HUFF or LZW1"},
+       {.name = "-C", .takesValue = true, .apply = [&](const char* v) { return !(base = v).empty(); },
+        .missing = "-C needs a folder"}});
+  if (!parse.run) return parse.status;
+  const std::vector<std::string>& operands = parse.operands;
+  const std::string command = operands.empty() ? "" : operands[0];
+  const std::vector<std::string> rest(operands.begin() + (operands.empty() ? 0 : 1), operands.end());
+  if (command == "create") return create(format, codec, base.empty() ? "." : base, rest);
+  if (!format.empty() || !codec.empty() || !base.empty())
+    return cliUsageError(kTool, "--fib2, --igl1, --codec and -C belong to create");
+  if (command == "list" && rest.size() == 1) return list(rest[0].c_str());
+  if (command == "extract" && (rest.size() == 1 || rest.size() == 2))
+    return extract(rest[0].c_str(), rest.size() == 2 ? rest[1].c_str() : ".");
+  return cliUsageError(kTool, command.empty() ? "no command given" : "bad use of " + shown(command));
 }

@@ -1,39 +1,64 @@
-// kivplay FILE: plays a module through the show's sound layer and timer, printing position and row.
+// kivplay [--headless] FILE [RATE]: plays a module through the show's sound layer and timer,
+// printing position and row.
 //
 // In a window-less run it plays on the sound card in real time; headless with KIV_RECORD=DIR
 // the platform renders DIR/audio.wav on its virtual clock, faster than real time.
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "input/timer.h"
 #include "platform/pc_clock.h"
 #include "platform/pc_dos.h"
 #include "sound/sound.h"
+#include "tools/cli/cli.h"
 
 static void tick() { sound_update(); }
 
+static const CliTool kTool = {
+    .name = "kivplay",
+    .usage = "usage: kivplay [--headless] FILE [RATE]\n"
+             "Plays the module FILE (UNI, MOD, S3M, XM, ...) through the show's sound layer at\n"
+             "RATE samples a second (8000..48000, default 44100), printing the song position and\n"
+             "row as it goes.\n"
+             "  --headless  no sound card: run on the virtual clock, faster than real time\n"
+             "              (same as KIV_VIDEO=headless; with KIV_RECORD=DIR the sound goes to\n"
+             "              DIR/audio.wav)\n"
+             "  --help      this text;  --version  the version\n"};
+
+// A whole decimal sample rate in 8000..48000; 0 for anything else.
+static int parseRate(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || errno != 0 || value < 8000 || value > 48000) return 0;
+  return static_cast<int>(value);
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: kivplay FILE [RATE]\n");
-    return 2;
-  }
+  bool headless = false;
+  const CliParse parse = cliParse(kTool, argc, argv,
+                                  {{.name = "--headless", .takesValue = false,
+                                    .apply = [&](const char*) { return headless = true; }}});
+  if (!parse.run) return parse.status;
+  if (parse.operands.empty() || parse.operands.size() > 2) return cliUsageError(kTool, "give one FILE and at most a RATE");
+  const std::string file = parse.operands[0];
+  const int rate = parse.operands.size() > 1 ? parseRate(parse.operands[1]) : 44100;
+  if (rate == 0) return cliUsageError(kTool, "RATE must be a whole number in 8000..48000");
+  if (headless) setenv("KIV_VIDEO", "headless", 1);
   pc_start(argc, argv);
-  const int rate = argc > 2 ? std::atoi(argv[2]) : 44100;
-  if (rate < 8000 || rate > 48000) {
-    std::fprintf(stderr, "kivplay: rate must be 8000..48000\n");
-    pc_exit(2);
-  }
   if (!sound_start(SoundSetup{static_cast<uint16_t>(rate), SOUND_STEREO | SOUND_16BIT | SOUND_INTERP, false})) {
     std::fprintf(stderr, "kivplay: Driver error: %s.\n", sound_error());
     pc_exit(1);
   }
-  Song* song = song_load(argv[1]);
+  Song* song = song_load(file.c_str());
   if (!song) {
-    std::fprintf(stderr, "kivplay: (%s) MikMod Error: %s\n", argv[1], sound_error());
+    std::fprintf(stderr, "kivplay: (%s) MikMod Error: %s\n", file.c_str(), sound_error());
     sound_end();
     pc_exit(1);
   }
-  std::printf("%s: \"%s\" (%s), %d channels, %d orders, via %s\n", argv[1], song_title(song),
+  std::printf("%s: \"%s\" (%s), %d channels, %d orders, via %s\n", file.c_str(), song_title(song),
               song_type(song), song_channels(song), song_length(song), sound_driver_name());
   timer_set_tick_hook(tick);
   timer_install();

@@ -16,6 +16,7 @@
 #include "platform/pc_clock.h"
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
+#include "tools/cli/cli.h"
 #include "tools/kivview/kv_look.h"
 #include "tools/kivview/kv_options.h"
 #include "tools/kivview/kv_scene.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kvHelpText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(cliVersionLine("kivview").c_str(), stdout);
     return 0;
   }
   scene = kvSceneFor(options.file.c_str());

@@ -1,10 +1,13 @@
-// kivview's command line: one table entry per option, each with the field it sets.
+// kivview's command line: one table entry per option, each with the field it sets, read by
+// the tools' shared parser.
 #include "tools/kivview/kv_options.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <vector>
+
+#include "tools/cli/cli.h"
 
 namespace {
 
@@ -27,100 +30,53 @@ bool parseSeconds(const char* text, double* out) {
   return true;
 }
 
-struct Option {
-  const char* name;
-  bool takesValue;
-  // Sets the option's field; false when the value does not fit it.
-  bool (*apply)(KvOptions* options, const char* value);
-};
+}  // namespace
 
-const Option optionTable[] = {
-    {.name = "--help", .takesValue = false,
-     .apply = [](KvOptions* o, const char*) { return o->help = true; }},
+bool kvParseOptions(int argc, char** argv, KvOptions* options, std::string* error) {
+  KvOptions* o = options;
+  const std::vector<CliOption> optionTable = {
     {.name = "--build", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) {
+     .apply = [o](const char* v) {
        o->build = v;
        return o->build == "kiv1" || o->build == "kiv2";
      }},
     {.name = "--shading", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return parseInt(v, 0, 13, &o->shading); }},
+     .apply = [o](const char* v) { return parseInt(v, 0, 13, &o->shading); }},
     {.name = "--texture", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->texture = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->texture = v).c_str() != '\0'; }},
     {.name = "--palette", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->palette = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->palette = v).c_str() != '\0'; }},
     {.name = "--lightmap", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->lightMap = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->lightMap = v).c_str() != '\0'; }},
     {.name = "--distance", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return parseInt(v, 1, 59999, &o->distance); }},
+     .apply = [o](const char* v) { return parseInt(v, 1, 59999, &o->distance); }},
     {.name = "--rate", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return parseInt(v, 1, 200, &o->rate); }},
+     .apply = [o](const char* v) { return parseInt(v, 1, 200, &o->rate); }},
     {.name = "--turn", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return parseInt(v, -90, 90, &o->turn); }},
+     .apply = [o](const char* v) { return parseInt(v, -90, 90, &o->turn); }},
     {.name = "--seconds", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return parseSeconds(v, &o->seconds); }},
+     .apply = [o](const char* v) { return parseSeconds(v, &o->seconds); }},
     {.name = "--loop", .takesValue = false,
-     .apply = [](KvOptions* o, const char*) { return o->loop = true; }},
+     .apply = [o](const char*) { return o->loop = true; }},
     {.name = "--fib", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->fib = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->fib = v).c_str() != '\0'; }},
     {.name = "--data", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->dataDir = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->dataDir = v).c_str() != '\0'; }},
     {.name = "--headless", .takesValue = false,
-     .apply = [](KvOptions* o, const char*) { return o->headless = true; }},
+     .apply = [o](const char*) { return o->headless = true; }},
     {.name = "--debuglog", .takesValue = false,
-     .apply = [](KvOptions* o, const char*) { return o->debugLog = true; }},
+     .apply = [o](const char*) { return o->debugLog = true; }},
     {.name = "--record", .takesValue = true,
-     .apply = [](KvOptions* o, const char* v) { return *(o->record = v).c_str() != '\0'; }},
+     .apply = [o](const char* v) { return *(o->record = v).c_str() != '\0'; }},
 };
-
-const Option* findOption(const char* name) {
-  for (const Option& option : optionTable)
-    if (std::strcmp(option.name, name) == 0) return &option;
-  return nullptr;
-}
-
-}  // namespace
-
-bool kvParseOptions(int argc, char** argv, KvOptions* options, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) != 0) {
-      if (!options->file.empty()) {
-        *error = std::string("more than one file given: ") + arg;
-        return false;
-      }
-      options->file = arg;
-      continue;
-    }
-    // "--name=value" and "--name value" both work.
-    std::string name = arg;
-    const char* value = nullptr;
-    const size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = arg + equals + 1;
-      name.resize(equals);
-    }
-    const Option* option = findOption(name.c_str());
-    if (option == nullptr) {
-      *error = "unknown option " + name;
-      return false;
-    }
-    if (option->takesValue && value == nullptr) {
-      if (i + 1 >= argc) {
-        *error = name + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!option->takesValue && value != nullptr) {
-      *error = name + " takes no value";
-      return false;
-    }
-    if (!option->apply(options, value ? value : "")) {
-      *error = "bad value for " + name + ": " + (value ? value : "");
-      return false;
-    }
+  std::vector<std::string> operands;
+  if (!cliScan(argc, argv, optionTable, &operands, &options->help, &options->version, error)) return false;
+  if (operands.size() > 1) {
+    *error = "more than one file given: " + operands[1];
+    return false;
   }
-  if (!options->help && options->file.empty()) {
+  if (!operands.empty()) options->file = operands[0];
+  if (!options->help && !options->version && options->file.empty()) {
     *error = "no file given";
     return false;
   }
@@ -159,6 +115,7 @@ const char* kvHelpText() {
          "                      KIV_VIDEO_PIPE pictures or raw video (same as KIV_RECORD=DIR)\n"
          "  --debuglog          write the loaders' progress into debug.log\n"
          "  --help              this text\n"
+         "  --version           the version\n"
          "\n"
          "Examples:\n"
          "  kivview show/meshes/TORUS.ZOB\n"

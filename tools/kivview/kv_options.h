@@ -22,6 +22,7 @@ struct KvOptions {
   std::string record;            // KIV_RECORD=DIR (headless frames.log, PNG, video pipe)
   bool debugLog = false;         // write the loaders' progress to debug.log
   bool help = false;
+  bool version = false;
 };
 
 // Fills `options` from argv; false with a message in *error for a bad or unknown option.

@@ -1,9 +1,10 @@
 // kivmeshes: writes the procedural meshes in ZOB, BIN (both forms) and ASC into a directory.
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kernel/sysmem.h"
+#include "tools/cli/cli.h"
 #include "tools/meshes/meshes.h"
 
 struct MeshMaker {
@@ -19,14 +20,23 @@ static const MeshMaker makers[] = {
 };
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: kivmeshes DIR\n"
-                "Writes CUBE, TORUS, SPHERE and SHIP into DIR as NAME.ZOB, NAME.BIN (kiv1 form),\n"
-                "NAME2.BIN (kiv2 form, mode 0) and NAME.ASC.\n");
-    return argc == 2 ? 0 : 1;
+  const CliTool tool = {
+      .name = "kivmeshes",
+      .usage = "usage: kivmeshes DIR\n"
+               "Writes CUBE, TORUS, SPHERE and SHIP into DIR (made when missing) as NAME.ZOB,\n"
+               "NAME.BIN (kiv1 form), NAME2.BIN (kiv2 form, mode 0) and NAME.ASC.\n"
+               "  --help  this text;  --version  the version\n"};
+  const CliParse parse = cliParse(tool, argc, argv, {});
+  if (!parse.run) return parse.status;
+  if (parse.operands.size() != 1) return cliUsageError(tool, "give one DIR");
+  const std::string dir = parse.operands[0];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "kivmeshes: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return 1;
   }
   init_mem();
-  const std::string dir = argv[1];
   bool ok = true;
   for (const MeshMaker& m : makers) {
     Object* object = m.make();
