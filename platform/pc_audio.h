@@ -11,3 +11,6 @@ void pc_audio_write(const void* data, size_t frames);
 // Frames handed over but not yet heard (0 for the recorder and the null sink).
 size_t pc_audio_queued();
 void pc_audio_close();
+// Why the last pc_audio_open found no device on the window backend (SDL's reason), or null:
+// it opened, or the backend has no devices to find (headless). Main flow.
+const char* pc_audio_missing();

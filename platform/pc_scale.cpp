@@ -18,16 +18,35 @@ void put_pixel(uint8_t* p, int bytes, uint32_t v) {
   }
 }
 
+// The integer mode's display pixel: a whole number of window pixels across and down, the same
+// for every pixel. 5:6 is the monitor's shape exactly; below 1600x1200 the nearest shapes
+// that fit stand in (1:1 and 2:2 are the only whole shapes a 640x400 window takes).
+struct PixelShape {
+  int w, h;
+};
+PixelShape uniform_pixel(int w, int h) {
+  const int k = std::min(w / (5 * PC_SCREEN_W), h / (6 * PC_SCREEN_H));
+  if (k >= 1) return {5 * k, 6 * k};
+  constexpr PixelShape near[] = {{4, 5}, {3, 4}, {2, 2}};
+  for (const PixelShape& s : near)
+    if (PC_SCREEN_W * s.w <= w && PC_SCREEN_H * s.h <= h) return s;
+  return {1, 1};
+}
+
 }  // namespace
+
+int pc_default_scale(int w, int h, int most) {
+  return std::clamp(std::min(w / LOGICAL_W, h / LOGICAL_H), 1, std::max(most, 1));
+}
 
 PcPicture pc_fit_picture(int w, int h, bool integer_scale) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   PcPicture p{};
   if (integer_scale) {
-    const int k = std::max(1, std::min(w / LOGICAL_W, h / LOGICAL_H));
-    p.w = LOGICAL_W * k;
-    p.h = LOGICAL_H * k;
+    const PixelShape shape = uniform_pixel(w, h);
+    p.w = PC_SCREEN_W * shape.w;
+    p.h = PC_SCREEN_H * shape.h;
   } else if (int64_t(w) * LOGICAL_H > int64_t(h) * LOGICAL_W) {
     p.h = h;  // a wider window: bars left and right
     p.w = std::max(1, int(int64_t(h) * LOGICAL_W / LOGICAL_H));

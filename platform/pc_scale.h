@@ -7,13 +7,20 @@
 #include "platform/pc_display.h"
 
 // Where the picture lies in a window of `w` x `h` pixels: the 4:3 shape (320x240 logical
-// pixels, the 200 rows stretched by 1.2) as large as fits, centred. With `integer_scale` the
-// factor is a whole number, at least 1, so in a window smaller than 320x240 the picture
-// reaches past the edges (x or y negative) and is clipped.
+// pixels, the 200 rows stretched by 1.2) as large as fits, centred. With `integer_scale` every
+// display pixel is the same whole block of window pixels instead: 5k x 6k (the 4:3 shape
+// exactly) when the window takes 1600x1200, else the largest of 4x5, 3x4, 2x2 that fits, else
+// 1x1, so in a window smaller than 320x200 the picture reaches past the edges (x or y
+// negative) and is clipped.
 struct PcPicture {
   int x, y, w, h;
 };
 PcPicture pc_fit_picture(int w, int h, bool integer_scale);
+
+// The window's size factor when KIV_SCALE does not set one: the largest whole multiple of
+// 320x240 that fits a desktop whose usable area is `w` x `h` pixels, from 1 (also for a
+// desktop smaller than that, or one of unknown size, 0 or less) to `most`.
+int pc_default_scale(int w, int h, int most);
 
 // A block of pixels to paint into: 1 to 4 bytes a pixel, values as the colour table gives
 // them (the lowest byte first in memory for 3-byte pixels).

@@ -14,13 +14,16 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
+#include "platform/pc_record.h"
 #include "platform/pc_scale.h"
 #include "platform/pc_settings.h"
 #include "platform/pc_sdl_keys.h"
+#include "platform/pc_sdl_shot.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ struct Sdl {
   Clock::time_point t0;
   std::thread::id main_thread;
   SDL_Window* window = nullptr;
-  int scale = 3;
+  int scale = 0;  // 0: as large as the desktop takes
   bool integer_scale = false;
   bool fullscreen = false;
   bool swallow_enter_release = false;
@@ -85,6 +88,10 @@ struct Sdl {
   // request alone (Ctrl-C or SIGTERM sent to the process).
   std::atomic<const char*> close_message{nullptr};
   SDL_AudioDeviceID audio = 0;
+  std::string audio_missing;  // why the last audio_open found no device ("" when it opened)
+  // KIV_RECORD: the last retrace that went into frames.log, and whether audio.wav is open.
+  uint64_t recorded_frame = UINT64_MAX;
+  bool recording_audio = false;
   std::atomic<int> audio_frame_bytes{0};
   int audio_rate = 0;
 };
@@ -185,6 +192,8 @@ void timer_thread() {
 
 // --- the picture ---
 
+constexpr const char* WINDOW_TITLE = "Prismatic";
+
 // SDL_MapRGB in the form the painter's colour table takes.
 uint32_t map_rgb(void* format, uint8_t r, uint8_t g, uint8_t b) {
   return SDL_MapRGB(static_cast<const SDL_PixelFormat*>(format), r, g, b);
@@ -198,8 +207,14 @@ void create_window() {
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  s.window = SDL_CreateWindow("kiv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              PC_SCREEN_W * s.scale, 240 * s.scale, flags);
+  int scale = s.scale;
+  if (scale == 0) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    scale = pc_default_scale(usable.w, usable.h, int(PC_SCALE.hi));
+  }
+  s.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              PC_SCREEN_W * scale, 240 * scale, flags);
   if (!s.window) {
     std::fprintf(stderr, "kiv: cannot open a window: %s\n", SDL_GetError());
     pc_exit(2);
@@ -336,6 +351,19 @@ void window_closed(const char* message) {
   raise_key(0xD7);
 }
 
+// Write what the window shows now as screenshots, and say where.
+void screenshot() {
+  static const uint8_t black[PC_DAC_BYTES] = {};
+  const uint8_t* screen = s.presents ? s.shown_screen : pc_display;
+  const uint8_t* dac = !s.presents ? pc_dac : s.shown_graphics ? s.shown_dac : black;
+  std::string small, large, error;
+  if (pc_write_shot(pc_shot_dir(), screen, dac, &small, &large, &error))
+    std::printf("screenshot: %s and %s\n", small.c_str(), large.c_str());
+  else
+    std::fprintf(stderr, "kiv: cannot write a screenshot: %s\n", error.c_str());
+  std::fflush(stdout);
+}
+
 void key_event(const SDL_KeyboardEvent& e) {
   const bool down = e.type == SDL_KEYDOWN;
   if (e.keysym.scancode == SDL_SCANCODE_RETURN && (down ? (e.keysym.mod & KMOD_ALT) : s.swallow_enter_release)) {
@@ -346,6 +374,10 @@ void key_event(const SDL_KeyboardEvent& e) {
       s.sdl_poll_due = true;
     }
     s.swallow_enter_release = down;
+    return;
+  }
+  if (e.keysym.scancode == SDL_SCANCODE_F12 || e.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+    if (down && !e.repeat) screenshot();  // the show never sees these keys from the window
     return;
   }
   const PcSdlKey key = pc_sdl_key(e.keysym.scancode);
@@ -398,6 +430,20 @@ void poll_events() {
   }
 }
 
+// KIV_RECORD while watching: a frames.log line for the latest retrace, if it has none yet, with
+// what the display memory and DAC hold now. Retraces that passed while the main flow was
+// outside platform calls get no line. Interrupts are off, since the timer interrupt writes
+// audio.wav and brings frames.log up to date on disk.
+void record_retrace(uint64_t now) {
+  if (!pc_record_active()) return;
+  const uint64_t frame = pc_frame_at(now);
+  if (frame == s.recorded_frame) return;
+  s.recorded_frame = frame;
+  disable();
+  pc_record_frame(pc_frame_start(frame), pc_display, pc_dac);
+  enable();
+}
+
 // The window's side of a platform call: its events when they are due, then the picture if a
 // retrace has passed since the last one.
 void pump() {
@@ -407,6 +453,7 @@ void pump() {
     s.polled_us = now;
     if (events_may_wait(now)) poll_events();
   }
+  record_retrace(now);
   present();
 }
 
@@ -494,6 +541,11 @@ bool start() {
   s.integer_scale = pc_setting(PC_INTEGER_SCALE) == 1;
   s.fullscreen = pc_setting(PC_FULLSCREEN) == 1;
   s.stats = pc_setting(PC_SDL_STATS) == 1;
+  if (const char* dir = std::getenv("KIV_RECORD"); dir && *dir) {
+    PcRecordSettings settings;
+    settings.dir = dir;
+    if (!pc_record_open(settings)) pc_exit(2);
+  }
   std::thread timer(timer_thread);
   s.timer_thread = timer.native_handle();
   timer.detach();
@@ -514,28 +566,65 @@ void mode_changed(int mode) {
   pump();
 }
 
-bool audio_open(int rate, int channels, int bits) {
-  if (s.audio) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+// KIV_AUDIO_DEVICE=list: the names KIV_AUDIO_DEVICE takes, one a line; then the process ends.
+[[noreturn]] void list_audio_devices(bool audio_up) {
+  const int count = audio_up ? SDL_GetNumAudioDevices(0) : 0;
+  if (audio_up)
+    std::printf("audio devices (%s):\n", SDL_GetCurrentAudioDriver());
+  else
+    std::printf("audio devices: none (%s)\n", SDL_GetError());
+  for (int i = 0; i < count; i++)
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) std::printf("  %s\n", name);
+  pc_exit(0);
+}
+
+// Why no device opened, for the sound layer's "no audio device (REASON); playing silent".
+void audio_missing(const char* device) {
+  const char* error = SDL_GetError();
+  s.audio_missing = *error ? error : "none was found";
+  if (device) s.audio_missing = std::string("KIV_AUDIO_DEVICE=") + device + ": " + s.audio_missing;
+}
+
+// The SDL audio device KIV_AUDIO_DEVICE names, SDL's default when it is unset or empty.
+bool device_open(int rate, int channels, int bits) {
+  const char* device = std::getenv("KIV_AUDIO_DEVICE");
+  if (device && !*device) device = nullptr;  // SDL's default device
+  const bool audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (device && std::strcmp(device, "list") == 0) list_audio_devices(audio_up);
+  if (!audio_up) {
+    audio_missing(nullptr);
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = rate;
   want.channels = Uint8(channels);
   want.format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
   want.samples = 512;
-  s.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  s.audio = SDL_OpenAudioDevice(device, 0, &want, nullptr, 0);
   if (!s.audio) {
+    audio_missing(device);
     // Without a device the show runs silent; the subsystem goes too, since some of SDL's
     // audio drivers keep a thread looking for devices every second.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  s.audio_missing.clear();
   s.audio_rate = rate;
   s.audio_frame_bytes = channels * bits / 8;
   SDL_PauseAudioDevice(s.audio, 0);
   return true;
 }
 
+// The SDL device, and audio.wav alongside it while recording. False when neither opened.
+bool audio_open(int rate, int channels, int bits) {
+  if (s.audio || s.recording_audio) return true;
+  const bool device = device_open(rate, channels, bits);
+  s.recording_audio = pc_record_active() && pc_record_audio_open(rate, channels, bits);
+  return device || s.recording_audio;
+}
+
 void audio_write(const void* data, size_t frames) {
+  if (s.recording_audio) pc_record_audio(data, frames);
   const int bytes = s.audio_frame_bytes;
   if (!s.audio || !bytes) return;
   // Keep the queue short: what the script sees is what is heard. A backlog over a quarter of a
@@ -550,6 +639,8 @@ size_t audio_queued() {
 }
 
 void audio_close() {
+  if (s.recording_audio) pc_record_audio_close();
+  s.recording_audio = false;
   if (!s.audio) return;
   SDL_CloseAudioDevice(s.audio);
   s.audio = 0;
@@ -592,12 +683,17 @@ int finish(int status) {
     s.audio = 0;
     SDL_Quit();
   }
+  // A recording that failed (already reported) makes a clean end a failed one.
+  std::lock_guard<std::recursive_mutex> guard(irq_lock);
+  if (!pc_record_close() && status == 0) status = 1;
   return status;
 }
 
 }  // namespace
 
 const char* pc_close_message() { return s.close_message.load(); }
+
+const char* pc_audio_missing() { return s.audio_missing.empty() ? nullptr : s.audio_missing.c_str(); }
 
 const PcBackend pc_sdl_backend = {
     .name = "sdl",

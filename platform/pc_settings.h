@@ -9,7 +9,8 @@ struct PcIntSetting {
   uint64_t fallback;
   uint64_t lo, hi;
 };
-inline constexpr PcIntSetting PC_SCALE{"KIV_SCALE", 3, 1, 16};
+// KIV_SCALE unset: 0, the window backend then fits the window to the desktop.
+inline constexpr PcIntSetting PC_SCALE{"KIV_SCALE", 0, 1, 16};
 inline constexpr PcIntSetting PC_INTEGER_SCALE{"KIV_INTEGER_SCALE", 0, 0, 1};
 inline constexpr PcIntSetting PC_FULLSCREEN{"KIV_FULLSCREEN", 0, 0, 1};
 inline constexpr PcIntSetting PC_SDL_STATS{"KIV_SDL_STATS", 0, 0, 1};

@@ -51,17 +51,19 @@ void setup_sound() {
     if (!silent) silent = sound_start(SoundSetup{MIX_RATE, mode, true});
     return;
   }
-  if (!sound_start(SoundSetup{MIX_RATE, mode, false})) {
+  if (!sound_start_deferred(SoundSetup{MIX_RATE, mode, false})) {
     char message[200];
     std::snprintf(message, sizeof message, "Driver error: %s.\n", sound_error());
     sys_error(message, rcsid, "sound.c", __LINE__);
   }
-  debug_printf("Using %s for %d bit %s %s sound at %u Hz\n\n", sound_driver_name(),
-               (mode & SOUND_16BIT) ? 16 : 8, (mode & SOUND_INTERP) ? "interpolated" : "normal",
-               (mode & SOUND_STEREO) ? "stereo" : "mono", static_cast<unsigned>(MIX_RATE));
+  if (!sound_no_device())
+    debug_printf("Using %s for %d bit %s %s sound at %u Hz\n\n", sound_driver_name(),
+                 (mode & SOUND_16BIT) ? 16 : 8, (mode & SOUND_INTERP) ? "interpolated" : "normal",
+                 (mode & SOUND_STEREO) ? "stereo" : "mono", static_cast<unsigned>(MIX_RATE));
   initialised = 1;
   playing = 0;
   std::printf("ok\n");
+  sound_say_no_device();  // on a line of its own, after "ok"
 }
 
 void play_song(const char* name) {

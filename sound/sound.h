@@ -57,6 +57,15 @@ struct SoundSetup {
 // no-sound driver then our clock-driven output driver (which is selected), sound_player as
 // the player routine. False, with sound_error() saying why, when the driver fails. Main flow.
 bool sound_start(const SoundSetup& setup);
+// When sound was asked for but the platform found no audio device, sound_start says so in
+// one console line, "no audio device (REASON); playing silent", and the same in the debug
+// log. This start leaves that line to the caller, who says it with sound_say_no_device once
+// its own console line is done. Main flow.
+bool sound_start_deferred(const SoundSetup& setup);
+// The platform's reason when the last start found no audio device; null when one opened, the
+// platform has no devices to find (headless), or silence was asked for.
+const char* sound_no_device();
+void sound_say_no_device();
 // Stops any song and shuts libmikmod down. Main flow.
 void sound_end();
 bool sound_started();

@@ -44,7 +44,7 @@ void tick_handler() {
 Window find_window(Display* d, Window w) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
-    const bool match = std::strcmp(name, "kiv") == 0;
+    const bool match = std::strcmp(name, "Prismatic") == 0;
     XFree(name);
     if (match) return w;
   }

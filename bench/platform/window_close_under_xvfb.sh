@@ -26,9 +26,9 @@ set -u
 close_after_start() {
   "$@" > run.log 2>&1 &
   local pid=$!
-  for _ in $(seq 100); do xdotool search --name '^kiv$' > /dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do xdotool search --name '^Prismatic$' > /dev/null 2>&1 && break; sleep 0.1; done
   sleep 2
-  "$CLOSER" kiv || echo "no window named kiv to close"
+  "$CLOSER" Prismatic || echo "no window named Prismatic to close"
   local status=0
   wait "$pid" || status=$?
   echo "$status"

@@ -18,7 +18,7 @@ def sh(*args):
 
 def window():
     for _ in range(100):
-        ids = sh("xdotool", "search", "--name", "^kiv$").split()
+        ids = sh("xdotool", "search", "--name", "^Prismatic$").split()
         if ids:
             return ids[0]
         time.sleep(0.1)
@@ -36,7 +36,10 @@ def screenshot(win, w, h):
 
 def fit(w, h, integer):
     if integer:
-        k = max(1, min(w // 320, h // 240)); pw, ph = 320 * k, 240 * k
+        k = min(w // 1600, h // 1200)
+        a, b = (5 * k, 6 * k) if k else next(((a, b) for a, b in ((4, 5), (3, 4), (2, 2))
+                                              if 320 * a <= w and 200 * b <= h), (1, 1))
+        pw, ph = 320 * a, 200 * b
     elif w * 240 > h * 320:
         ph = h; pw = max(1, h * 320 // 240)
     else:

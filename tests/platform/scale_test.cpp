@@ -20,10 +20,15 @@ TEST(FitPicture, PlacesTheFourThreePictureInTheWindow) {
       {1280, 1024, false, {0, 32, 1280, 960}},  // taller: bars above and below
       {1920, 1080, false, {240, 0, 1440, 1080}},// wider: bars left and right
       {1000, 700, false, {33, 0, 933, 700}},
-      {1280, 1024, true, {0, 32, 1280, 960}},
-      {1000, 800, true, {20, 40, 960, 720}},    // whole multiples only: 3x
-      {639, 479, true, {159, 119, 320, 240}},
-      {200, 150, true, {-60, -45, 320, 240}},   // never below 1x: reaches past the edges
+      // Integer mode: every display pixel the same whole block, 5:6 or the nearest that fits.
+      {1600, 1200, true, {0, 0, 1600, 1200}},   // 5x6: the 4:3 shape exactly
+      {3840, 2400, true, {320, 0, 3200, 2400}}, // 10x12
+      {1920, 1080, true, {320, 40, 1280, 1000}},// 4x5
+      {1280, 1024, true, {0, 12, 1280, 1000}},
+      {1000, 800, true, {20, 0, 960, 800}},     // 3x4
+      {959, 799, true, {159, 199, 640, 400}},       // 2x2
+      {639, 479, true, {159, 139, 320, 200}},   // 1x1
+      {200, 150, true, {-60, -25, 320, 200}},   // never below 1x1: reaches past the edges
       {0, 0, false, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
