@@ -25,20 +25,6 @@ std::string reason(const std::string& what, const std::string& path, int error) 
   return what + " " + path + ": " + std::strerror(error);
 }
 
-bool write_all(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 // The archive goes to a hidden temporary file in OUT's folder and is renamed over OUT when
 // complete; on any failure the temporary goes and OUT is untouched.
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
@@ -55,7 +41,7 @@ bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes, std
     *error = reason("cannot create", path, errno);
     return false;
   }
-  bool ok = write_all(fd, bytes.data(), bytes.size());
+  bool ok = archive_write_all(fd, bytes.data(), bytes.size());
   int failure = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -178,6 +164,20 @@ bool read_igl1(const uint8_t* data, size_t size, ArchiveContents* c, std::string
 }
 
 }  // namespace
+
+bool archive_write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
 
 std::string archive_fib2_name_problem(const std::string& name) {
   if (name.empty()) return "empty member name";

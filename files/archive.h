@@ -1,5 +1,6 @@
 // Archive writer and whole-archive reader (FIB2 and IGL1), for the archive tool and the data tools.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ bool archive_write_fib2(const std::string& out_path, const std::vector<ArchiveMe
 // characters, a dot and at most 3), no path.
 bool archive_write_igl1(const std::string& out_path, const std::vector<ArchiveMember>& members,
                         std::string* error);
+
+// Writes all `n` bytes to `fd`, going on after interruptions; false with errno set when the file
+// takes fewer (a write of 0 bytes counts as ENOSPC). The writers and the archive tool use it.
+bool archive_write_all(int fd, const uint8_t* p, size_t n);
 
 // The name rules of the two writers: empty when `name` may be stored, else why not.
 std::string archive_fib2_name_problem(const std::string& name);

@@ -276,20 +276,6 @@ std::string in_the_way(const Target& t, const std::string& name) {
   return "";
 }
 
-bool write_all(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 // The folder a member goes in, opened as a descriptor: each part made (and noted) or opened,
 // never through a symbolic link. -1 with *error set when a part cannot be.
 int open_folders(Target& t, const std::string& name, std::string* error) {
@@ -336,7 +322,7 @@ bool write_file_at(int at, const std::string& file, const std::string& shown_nam
     *error = "cannot create " + shown_name + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = write_all(fd, data.data(), data.size());
+  bool ok = archive_write_all(fd, data.data(), data.size());
   if (!ok) *error = "cannot write " + shown_name + ": " + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     *error = "cannot write " + shown_name + ": " + std::strerror(errno);
