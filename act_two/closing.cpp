@@ -13,14 +13,11 @@
 
 void scrollTextLine(const char* text) {
   const int32_t length = static_cast<int32_t>(std::strlen(text));
-  uint8_t* overlay = act2.overlayBuffer;
   for (int f = 0; f < 8; f++) {
-    // Every row moves up by one and the bottom row is left clear for the line's next row.
-    std::memmove(overlay, overlay + FRAME_W, FRAME_BYTES - FRAME_W);
-    std::memset(overlay + FRAME_BYTES - FRAME_W, 0, FRAME_W);
+    scrollOverlay(1);
     drawText320((20 - length / 2) * 8, 199 - f, 15, text);
     waitRetraceBit();
-    std::memcpy(screenPtr, overlay, FRAME_BYTES);
+    std::memcpy(screenPtr, act2.overlayBuffer, FRAME_BYTES);
     pc_delay_ms(30);
   }
 }

@@ -54,22 +54,6 @@ void restartAnimation(World* world) {
   }
 }
 
-// The overlay two rows up, the rows it leaves clear; its text copied over the last frame.
-void scrollOverlay() {
-  uint8_t* overlay = act2.overlayBuffer;
-  std::memmove(overlay, overlay + OVERLAY_SCROLL, OVERLAY_END);
-  std::memset(overlay + OVERLAY_END, 0, OVERLAY_SCROLL);
-  // The text's pixels are few: eight empty bytes at a time are passed over.
-  for (int32_t j = 0; j < OVERLAY_END; j += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, overlay + j, sizeof eight);
-    if (eight == 0) continue;
-    for (int32_t k = j; k < j + 8; k++) {
-      if (overlay[k] != 0) backBuffer[k] = overlay[k];
-    }
-  }
-}
-
 // The light map two rows up; its bottom two rows come back from the copy taken at the start.
 void scrollLightMap() {
   uint8_t* map = engineLightMap();
@@ -102,7 +86,8 @@ World* creditsWorldOpen() {
 void worldCreditLine(World* world, const char* text) {
   const int32_t length = static_cast<int32_t>(std::strlen(text));
   for (int32_t f = 0; f < 4; f++) {
-    scrollOverlay();
+    scrollOverlay(2);
+    overlayOverBack(OVERLAY_END);
     scrollLightMap();
     paceFrame();
     showFrame();

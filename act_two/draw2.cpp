@@ -2,6 +2,7 @@
 #include "act_two/draw2.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "act_two/smallfont.h"
@@ -128,5 +129,29 @@ void typeText(int32_t x, int32_t y, const char* text) {
     drawTarget = target;
     if (backBuffer != nullptr) copyFrame(backBuffer, screenPtr);
     pc_delay_ms(5);
+  }
+}
+
+void scrollOverlay(int32_t rows) {
+  const int32_t moved = rows * FRAME_W;
+  uint8_t* overlay = act2.overlayBuffer;
+  std::memmove(overlay, overlay + moved, FRAME_BYTES - moved);
+  std::memset(overlay + FRAME_BYTES - moved, 0, moved);
+}
+
+void overlayOverBack(int32_t bytes, uint8_t stamp) {
+  const uint8_t* overlay = act2.overlayBuffer;
+  // Text and pictures leave long stretches of 0: eight empty bytes at a time are passed over.
+  int32_t j = 0;
+  for (; j + 8 <= bytes; j += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, overlay + j, sizeof eight);
+    if (eight == 0) continue;
+    for (int32_t k = j; k < j + 8; k++) {
+      if (overlay[k] != 0) backBuffer[k] = stamp ? stamp : overlay[k];
+    }
+  }
+  for (; j < bytes; j++) {
+    if (overlay[j] != 0) backBuffer[j] = stamp ? stamp : overlay[j];
   }
 }

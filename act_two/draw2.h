@@ -23,6 +23,13 @@ void drawChar320(int32_t x, int32_t y, unsigned char ch, uint8_t colour);
 // Character i of `text` with drawChar320 at (x + 8 i, y).
 void drawText320(int32_t x, int32_t y, uint8_t colour, const char* text);
 
+// act2.overlayBuffer, read as a 320 x 200 frame, moved up by `rows` rows; the rows it leaves at
+// the bottom are cleared.
+void scrollOverlay(int32_t rows);
+// Every nonzero pixel among the overlay's first `bytes` bytes into backBuffer at the same offset:
+// in the overlay's own colour, or in `stamp` when it is not 0. Colour 0 is see-through.
+void overlayOverBack(int32_t bytes, uint8_t stamp = 0);
+
 // The briefing typewriter: character i printed with the engine font at (x + 6 i, y) into
 // backBuffer, backBuffer copied to the screen, then 5 ms.
 void typeText(int32_t x, int32_t y, const char* text);

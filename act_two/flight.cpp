@@ -78,14 +78,6 @@ void waitRetraces(int count) {
   for (int i = 0; i < count; i++) waitRetrace();
 }
 
-// Every nonzero pixel of the overlay over the back buffer: colour 0 is the window.
-void overlayPicture() {
-  const uint8_t* picture = act2.overlayBuffer;
-  for (int i = 0; i < FRAME_BYTES; i++) {
-    if (picture[i] != 0) backBuffer[i] = picture[i];
-  }
-}
-
 void loadBriefingPicture(const char* name) {
   readPcx(name, act2.overlayBuffer, act2.picturePalette, FRAME_BYTES, igl1_file_ops);
   setPalette(act2.picturePalette);
@@ -117,7 +109,7 @@ void missionBriefing() {
   for (int pass = 0; pass < WARP_PASSES; pass++) {
     fillBytes(backBuffer, FRAME_BYTES, 0);
     moveWarpStars(warpStars, WARP_STARS);
-    overlayPicture();
+    overlayOverBack(FRAME_BYTES);  // the picture's colour 0 is the window
     copyFrame(backBuffer, screenPtr);
     // Unpaced, the hundred passes would flash by faster than the display shows them.
     waitRetraces(actTwoPace.warpPassRetraces);

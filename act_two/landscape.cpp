@@ -122,22 +122,6 @@ void placeWorld(Landscape* scene) {
   objectSetTexture(sphereOf(scene), MCD_SLOT);
 }
 
-// The overlay two rows up, the rows it leaves clear; its text stamped over the last frame.
-void scrollAndStamp() {
-  uint8_t* overlay = act2.overlayBuffer;
-  std::memmove(overlay, overlay + SCROLL_BYTES, SCROLL_END);
-  std::memset(overlay + SCROLL_END, 0, SCROLL_BYTES);
-  // The text's pixels are few: eight empty bytes at a time are passed over.
-  for (int32_t j = 0; j < SCROLL_END; j += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, overlay + j, sizeof eight);
-    if (eight == 0) continue;
-    for (int32_t k = j; k < j + 8; k++) {
-      if (overlay[k] != 0) backBuffer[k] = TEXT_STAMP;
-    }
-  }
-}
-
 void beatTint(Landscape* scene, int32_t row) {
   uint8_t* work = scene->workPalette;
   if (row == 1) tintRed(work, landPalette);
@@ -228,7 +212,8 @@ void landscapeIntro(Landscape* scene) {
 void creditLine(Landscape* scene, const char* text) {
   const int32_t length = static_cast<int32_t>(std::strlen(text));
   for (int32_t f = 0; f < 4; f++) {
-    scrollAndStamp();
+    scrollOverlay(2);
+    overlayOverBack(SCROLL_END, TEXT_STAMP);
     paceFrame();
     showFrame();
     // The pattern started in the frame before: the landscape snaps back to rest.

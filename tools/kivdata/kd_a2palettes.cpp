@@ -1,8 +1,10 @@
 // Act two's palettes: one layout, two lights, plus the spare palettes of the engine's list.
 #include "tools/kivdata/kd_a2palettes.h"
 
+#include <cstring>
 #include <utility>
 
+#include "act_two/fade64.h"
 #include "tools/kivdata/kd_canvas.h"
 #include "tools/kivdata/kd_palette.h"
 
@@ -72,19 +74,6 @@ std::vector<uint8_t> kdActTwoSparePalette(int variant) {
 }
 
 void kdLandPalette(uint8_t* palette) {
-  static const uint8_t ramps[32][6] = {
-      {0, 0, 0, 0, 0, 0},       {2, 4, 2, 0, 0, 0},       {6, 8, 6, 0, 1, 0},
-      {12, 12, 8, 1, 1, 1},     {12, 14, 8, 1, 1, 1},     {16, 16, 8, 2, 2, 1},
-      {20, 16, 10, 2, 2, 1},    {22, 18, 10, 2, 2, 1},    {24, 16, 10, 3, 2, 1},
-      {26, 18, 8, 3, 2, 1},     {34, 22, 8, 4, 2, 1},     {28, 16, 2, 3, 2, 0},
-      {36, 28, 4, 4, 3, 0},     {44, 28, 0, 5, 3, 0},     {53, 42, 10, 6, 5, 1},
-      {45, 44, 30, 5, 5, 3},    {40, 38, 16, 5, 4, 2},    {40, 32, 6, 5, 4, 0},
-      {34, 25, 13, 4, 3, 1},    {38, 35, 14, 4, 4, 1},    {44, 40, 16, 5, 5, 2},
-      {47, 40, 31, 5, 5, 3},    {50, 49, 37, 6, 6, 4},    {63, 58, 48, 7, 7, 6},
-      {52, 45, 32, 6, 5, 4},    {37, 30, 23, 4, 3, 2},    {20, 16, 3, 2, 2, 0},
-      {10, 14, 10, 1, 1, 1},    {28, 12, 2, 3, 1, 0},     {48, 54, 9, 6, 6, 1},
-      {34, 34, 52, 4, 4, 6},    {53, 10, 10, 6, 1, 1}};
-  for (int g = 0; g < 32; ++g)
-    for (int k = 0; k < 8; ++k)
-      for (int c = 0; c < 3; ++c) palette[3 * (8 * g + k) + c] = uint8_t(ramps[g][c] - k * ramps[g][c + 3]);
+  // The program's own table, so the planet texture is made for exactly the colours it is shown in.
+  std::memcpy(palette, landPaletteBuiltIn.rgb, PALETTE_BYTES);
 }

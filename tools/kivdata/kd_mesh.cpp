@@ -58,6 +58,20 @@ KdOffset kdMeshCentre(KdMesh& mesh) {
   return o;
 }
 
+namespace {
+
+// The face records both mesh files share: 3 corners, their indexes, the shading, texture 0.
+void putFaces(std::vector<uint8_t>& out, const KdMesh& mesh) {
+  for (size_t i = 0; i + 2 < mesh.indexes.size(); i += 3) {
+    put32(out, 3);
+    for (int k = 0; k < 3; ++k) put32(out, uint32_t(mesh.indexes[i + k]));
+    put32(out, uint32_t(mesh.shading));
+    put32(out, 0);
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> kdZobBytes(const KdMesh& mesh) {
   const char* magic = "ZOB1TRI-MESH";
   std::vector<uint8_t> out(magic, magic + 12);
@@ -70,12 +84,7 @@ std::vector<uint8_t> kdZobBytes(const KdMesh& mesh) {
     put32(out, uint32_t(v.u));
     put32(out, uint32_t(v.v));
   }
-  for (size_t i = 0; i + 2 < mesh.indexes.size(); i += 3) {
-    put32(out, 3);
-    for (int k = 0; k < 3; ++k) put32(out, uint32_t(mesh.indexes[i + k]));
-    put32(out, uint32_t(mesh.shading));
-    put32(out, 0);
-  }
+  putFaces(out, mesh);
   return out;
 }
 
@@ -85,12 +94,7 @@ std::vector<uint8_t> kdBinBytes(const KdMesh& mesh) {
   put32(out, uint32_t(mesh.vertices.size()));
   for (const KdVertex& v : mesh.vertices)
     for (int value : {v.x, v.y, v.z, v.u, v.v}) put32(out, uint32_t(value));
-  for (size_t i = 0; i + 2 < mesh.indexes.size(); i += 3) {
-    put32(out, 3);
-    for (int k = 0; k < 3; ++k) put32(out, uint32_t(mesh.indexes[i + k]));
-    put32(out, uint32_t(mesh.shading));
-    put32(out, 0);
-  }
+  putFaces(out, mesh);
   return out;
 }
 
