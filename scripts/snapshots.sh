@@ -3,9 +3,9 @@
 # screen, 2D effect and 3D scene, named by what they show (act two's names start with "a2_").
 #   scripts/snapshots.sh [OUTPUT_DIR] [BUILD_DIR]     (defaults: build/snapshots, build)
 # A first headless run finds where the 3D scenes fall on the act's clock (debug.log); every
-# other time follows from those and from the song layouts (tools/songs/LAYOUT.md), since the
-# act waits only on song positions and rows, and its fades and slides last a fixed number of
-# display frames. A second run takes the pictures.
+# other time follows from those and from the songs' row timelines (tests/sound/golden/*.timeline,
+# kept with the songs), since the act waits only on song positions and rows, and its fades and
+# slides last a fixed number of display frames. A second run takes the pictures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/snapshots"}
@@ -41,38 +41,55 @@ scene() {
     awk -v f="$3" '{ print (f == "pos" ? $1 : f == "row" ? $2 : $3) }'
 }
 
-# Rows are 6 ticks at the mixing rate of 22050 Hz: tick = 22050 * 125 / (tempo * 50) frames,
-# whole frames as the player counts them. Row lengths in microseconds:
-wenz_row=$((6 * (22050 * 125 / (140 * 50)) * 1000000 / 22050))  # wenz.uni, tempo 140: 106938
-mind_row=$((6 * (22050 * 125 / (100 * 50)) * 1000000 / 22050))  # mind.uni, tempo 100: 149931
 frame_us=14268     # one display frame at 70.086 Hz
 fade=$((32 * frame_us / 1000))    # a fade: 32 steps, one a frame (456 ms)
 slide=$((161 * frame_us / 1000))  # a slide: 161 steps, one a frame (2297 ms)
 
+# The rows of a song as it plays, one line each: "INDEX POSITION ROW MS" (MS from the song's
+# start), from its timeline in tests/sound/golden (one line a tick: tick, sample frame at
+# 22050 Hz, position, row), so that positions of any length are counted as they play. An
+# INDEX counts rows in the order they play.
+rows_of() {
+  awk '$3 != lp || $4 != lr { printf "%d %d %d %d\n", n++, $3, $4, int($2 * 1000 / 22050); lp = $3; lr = $4 }' \
+    "$root/tests/sound/golden/$1.timeline"
+}
+wenz_rows=$(rows_of wenz.uni)
+mind_rows=$(rows_of mind.uni)
+# Look-ups in such a table (its text first): the index of (POS, ROW); the MS of an index; the
+# last index that has started at MS; the first index from I on whose row is a beat start (the
+# row modulo 16 is 0 or 1), is R or more, or (after I) is 0.
+idx_of() { awk -v p="$2" -v r="$3" '$2 == p && $3 == r { print $1; exit }' <<<"$1"; }
+ms_of() { awk -v i="$2" '$1 == i { print $4; exit }' <<<"$1"; }
+idx_at() { awk -v t="$2" 'NR == 1 || $4 <= t { i = $1 } END { print i }' <<<"$1"; }
+beat_from() { awk -v i="$2" '$1 >= i && $3 % 16 <= 1 { print $1; exit }' <<<"$1"; }
+row_from() { awk -v i="$2" -v r="$3" '$1 >= i && $3 >= r { print $1; exit }' <<<"$1"; }
+next_row0() { awk -v i="$2" '$1 > i && $3 == 0 { print $1; exit }' <<<"$1"; }
+
 # The origin of a song on the act's clock, from a scene that started in it: the scene began
-# somewhere inside its row, so the origin is the start of that row less the rows before it.
-origin() {  # origin SCENE ROW_US
-  local p r t
-  p=$(scene "$1" start pos); r=$(scene "$1" start row); t=$(scene "$1" start ms)
-  echo $((t - ((64 * p + r) * $2 + $2 / 2) / 1000))
+# somewhere inside its row, so the origin is the middle of that row less the song's time to it.
+origin() {  # origin ROWS SCENE
+  local i a b
+  i=$(idx_of "$1" "$(scene "$2" start pos)" "$(scene "$2" start row)")
+  a=$(ms_of "$1" "$i"); b=$(ms_of "$1" $((i + 1)))
+  echo $(( $(scene "$2" start ms) - (a + b) / 2 ))
 }
-wenz0=$(origin KIV1/LOGO3.ZAN "$wenz_row")
-mind0=$(origin WHO.ZAN "$mind_row")
-at_wenz() { echo $((wenz0 + ((64 * $1 + $2) * wenz_row) / 1000)); }  # at_wenz POS ROW: that row's start
-at_mind() { echo $((mind0 + ((64 * $1 + $2) * mind_row) / 1000)); }
-# A beat (16 rows) in the member list starts when the row modulo 16 is 0 or 1: the first such
-# row at or after (POS, ROW) of mind.uni, as a row count from the song's start.
-next_beat() {
-  local n=$((64 * $1 + $2))
-  while [ $((n % 16)) -gt 1 ]; do n=$((n + 1)); done
-  echo "$n"
+wenz0=$(origin "$wenz_rows" KIV1/LOGO3.ZAN)
+mind0=$(origin "$mind_rows" WHO.ZAN)
+at_wenz() { echo $((wenz0 + $(ms_of "$wenz_rows" "$(idx_of "$wenz_rows" "$1" "$2")"))); }  # that row's start
+at_mind() { echo $((mind0 + $(ms_of "$mind_rows" "$(idx_of "$mind_rows" "$1" "$2")"))); }
+at_mind_i() { echo $((mind0 + $(ms_of "$mind_rows" "$1"))); }       # the start of row index I
+mind_idx_at() { idx_at "$mind_rows" $(($1 - mind0)); }              # the row index playing at a time
+# The member list's beats: one starts when the row modulo 16 is 0 or 1.
+next_beat() { beat_from "$mind_rows" "$(idx_of "$mind_rows" "$1" "$2")"; }  # from (POS, ROW) on
+beat_after() {  # the first beat start at or after a time on the act's clock
+  local i
+  i=$(mind_idx_at "$1")
+  [ "$(at_mind_i "$i")" -ge "$1" ] || i=$((i + 1))
+  beat_from "$mind_rows" "$i"
 }
-at_mind_n() { echo $((mind0 + ($1 * mind_row) / 1000)); }
-# The first beat start in mind.uni at or after a time on the act's clock, as a row count.
-beat_after() {
-  local n=$(( (($1 - mind0) * 1000 + mind_row - 1) / mind_row ))
-  next_beat $((n / 64)) $((n % 64))
-}
+# A wait for row >= R that starts at row index I ends at once when the row is already R or
+# more, else at the first row R or more after it.
+at_least_row() { row_from "$mind_rows" "$1" "$2"; }
 # A time a share of the way through a scene: during SCENE at PERCENT of its length.
 during() {
   local s e
@@ -128,38 +145,39 @@ shot 27_know_sliding_out $(( $(at_mind 1 52) + slide / 2 ))
 list_start=$(( $(at_mind 1 52) + slide ))
 [ "$list_start" -ge "$(at_mind 2 0)" ] || list_start=$(at_mind 2 0)
 g1=$(beat_after "$list_start")
-shot 28_members1_name $(( $(at_mind_n $((g1 + 3))) ))
-shot 29_members1_role $(( $(at_mind_n $((g1 + 16 + 10))) ))
-shot 30_members1_last $(( $(at_mind_n $((g1 + 48 + 10))) ))
+shot 28_members1_name "$(at_mind_i $((g1 + 3)))"
+shot 29_members1_role "$(at_mind_i $((g1 + 16 + 10)))"
+shot 30_members1_last "$(at_mind_i $((g1 + 48 + 10)))"
 shot 31_beer_start "$(during BEER.ZAN 10)"
 shot 32_beer_middle "$(during BEER.ZAN 50)"
 shot 33_beer_end "$(during BEER.ZAN 95)"
 g2=$(next_beat "$(scene BEER.ZAN ended pos)" "$(scene BEER.ZAN ended row)")
-shot 34_members2_name $(( $(at_mind_n $((g2 + 3))) ))
-shot 35_members2_role $(( $(at_mind_n $((g2 + 32 + 10))) ))
+shot 34_members2_name "$(at_mind_i $((g2 + 3)))"
+shot 35_members2_role "$(at_mind_i $((g2 + 32 + 10)))"
 shot 36_beer2_start "$(during BEER2.ZAN 10)"
 shot 37_beer2_middle "$(during BEER2.ZAN 50)"
 shot 38_beer2_end "$(during BEER2.ZAN 95)"
 g3=$(next_beat "$(scene BEER2.ZAN ended pos)" "$(scene BEER2.ZAN ended row)")
-shot 39_members3_name $(( $(at_mind_n $((g3 + 3))) ))
-shot 40_members3_role $(( $(at_mind_n $((g3 + 48 + 10))) ))
-shot 41_members3_last $(( $(at_mind_n $((g3 + 80 + 10))) ))
+shot 39_members3_name "$(at_mind_i $((g3 + 3)))"
+shot 40_members3_role "$(at_mind_i $((g3 + 48 + 10)))"
+shot 41_members3_last "$(at_mind_i $((g3 + 80 + 10)))"
 # Six entries end the third group; KOFFADV slides in at once and out at row 56 or later.
-koff=$(( $(at_mind_n $((g3 + 96))) ))
+koff=$(at_mind_i $((g3 + 96)))
 shot 42_koffadv $((koff + slide + 300))
 # POSE1 fades in after the slide out and stands until row 61 or later.
-koff_out=$(( 64 * ((g3 + 96 + 63 - 56) / 64) + 56 ))  # the first row 56 after the group
-pose=$(( $(at_mind_n "$koff_out") + slide ))
+koff_out=$(at_least_row "$(mind_idx_at $((koff + slide)))" 56)
+pose=$(( $(at_mind_i "$koff_out") + slide ))
 shot 43_pose_fading_in $((pose + fade / 2))
 shot 44_pose $((pose + fade + 1000))
 # The logo-tile effect: qzlog2 fades in when the pose has faded out, stands to row 62, pumps
 # from the next row 0 to row 31 and bursts to row 63.
-pose_n=$(( (pose - mind0) * 1000 / mind_row ))
-pose_out=$(( 64 * ((pose_n + 64 - 61) / 64) + 61 ))
-logo_n=$(( 64 * ((pose_out + (2 * fade * 1000 / mind_row) + 64 - 62) / 64) + 62 ))
-shot 45_tile_logo $(( $(at_mind_n "$logo_n") - 500 ))
-shot 46_tile_logo_pump "$(at_mind_n $((logo_n + 2 + 16)))"
-shot 47_tile_logo_burst "$(at_mind_n $((logo_n + 2 + 44)))"
+pose_out=$(at_least_row "$(mind_idx_at $((pose + fade)))" 61)
+logo_in=$(( $(at_mind_i "$pose_out") + 2 * fade ))  # the pose faded out, the logo faded in
+logo_n=$(at_least_row "$(mind_idx_at "$logo_in")" 62)
+logo0=$(next_row0 "$mind_rows" "$logo_n")
+shot 45_tile_logo $(( (logo_in + $(at_mind_i "$logo0")) / 2 ))
+shot 46_tile_logo_pump "$(at_mind_i $((logo0 + 16)))"
+shot 47_tile_logo_burst "$(at_mind_i $((logo0 + 44)))"
 
 list=$(IFS=,; echo "${times[*]}")
 run "$work/second" "$list"

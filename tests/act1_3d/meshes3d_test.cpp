@@ -136,8 +136,8 @@ TEST(TextureSheet, IsInTheRampPaletteWithEveryBandDrawn) {
   const struct {
     int first, rows;
     std::vector<int> ramps;
-  } bands[] = {{0, LABEL_ROWS, {0, 10, 13, 14, 20, 29, 31}}, {CHROME_ROW, CHROME_ROWS, {0, 20}},
-               {METAL_ROW, METAL_ROWS, {27}},                {AMBER_ROW, AMBER_ROWS, {21}},
+  } bands[] = {{0, LABEL_ROWS, {0, 10, 13, 14, 20, 29, 31}}, {CHROME_ROW, CHROME_ROWS, {0, 4, 20}},
+               {METAL_ROW, METAL_ROWS, {0, 27}},             {AMBER_ROW, AMBER_ROWS, {0, 21}},
                {CAN_ROW, CAN_ROWS, {2, 10, 20, 31}}};
   // The bands fill the sheet, one after another.
   EXPECT_EQ(LABEL_ROWS, CHROME_ROW);

@@ -84,6 +84,12 @@ TEST_F(Generated, PalettesAreWholeAndTheShadeRampRisesSmoothly) {
     for (int i = 18; i <= 57; ++i) EXPECT_GE(brightness(p, i), brightness(p, i - 1)) << name << " " << i;
     EXPECT_GT(brightness(p, 57), brightness(p, 17) + 300) << name;
   }
+  // The scene palette's shade ramp is four hues laid end to end over the lit shades 17..57.
+  EXPECT_EQ(KD_SCENE_SHADOW.first, 17);
+  EXPECT_EQ(KD_SCENE_SHADOW.first + KD_SCENE_SHADOW.count, KD_SCENE_TEAL.first);
+  EXPECT_EQ(KD_SCENE_TEAL.first + KD_SCENE_TEAL.count, KD_SCENE_ROSE.first);
+  EXPECT_EQ(KD_SCENE_ROSE.first + KD_SCENE_ROSE.count, KD_SCENE_GOLD.first);
+  EXPECT_EQ(KD_SCENE_GOLD.first + KD_SCENE_GOLD.count, 58);
   // Light-mapped fillers use 8 shades per colour: each group rises from dark to full.
   for (const char* name : {"root/texture.pal", "root/myphong.pal"}) {
     const uint8_t* p = file(name).data();

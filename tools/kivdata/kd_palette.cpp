@@ -16,8 +16,13 @@ void engineCommon(uint8_t* p) {
 std::vector<uint8_t> kdScenePalette() {
   std::vector<uint8_t> p(768, 0);
   kdRamp(p.data(), 2, 15, {1, 1, 4}, {8, 6, 18});  // night backdrop below the shades
-  const KdRgb keys[] = {{10, 3, 20}, {30, 8, 36}, {52, 22, 34}, {61, 44, 32}, {63, 60, 52}};
-  kdKeyedRamp(p.data(), 17, 41, keys, 5);
+  // The shade ramp in four hues, each brighter than the last, so that how much light a face
+  // takes picks its colour as well as its brightness: faces turned from the light in violet,
+  // faces half lit in teal, well lit in rose, facing the light in gold.
+  kdRamp(p.data(), KD_SCENE_SHADOW.first, KD_SCENE_SHADOW.count, {2, 2, 10}, {16, 6, 24});
+  kdRamp(p.data(), KD_SCENE_TEAL.first, KD_SCENE_TEAL.count, {4, 14, 22}, {12, 36, 44});
+  kdRamp(p.data(), KD_SCENE_ROSE.first, KD_SCENE_ROSE.count, {52, 16, 44}, {62, 30, 46});
+  kdRamp(p.data(), KD_SCENE_GOLD.first, KD_SCENE_GOLD.count, {62, 40, 14}, {63, 54, 24});
   kdRamp(p.data(), 58, 6, {63, 61, 56}, {63, 63, 63});
   const KdRgb cool[] = {{0, 4, 10}, {4, 22, 34}, {20, 48, 58}, {56, 63, 63}};
   kdKeyedRamp(p.data(), 64, 64, cool, 4);

@@ -20,6 +20,14 @@ inline constexpr uint8_t KD_OUTLINE = 224;
 inline constexpr uint8_t KD_DROP = 225;
 inline constexpr uint8_t KD_WHITE = 255;
 
+// The title picture's beam and fan: the beam is drawn from (0, 150) to this end point, which
+// lies inside the prism, and the fan's bands are the colours KD_FAN_FIRST onwards, in order
+// from the top.
+inline constexpr int KD_BEAM_END_X = 146;
+inline constexpr int KD_BEAM_END_Y = 125;
+inline constexpr int KD_FAN_FIRST = 226;
+inline constexpr int KD_FAN_BANDS = 6;
+
 // Lettering shaded top to bottom through a range (a metallic band with a bright rim).
 KdShader kdMetalShader(KdRange range);
 // A backdrop of soft waves in the range (seeded), dithered.

@@ -4,9 +4,11 @@
 // after it (the lengths below are worked out against the songs' layout).
 #include "tools/kivdata/kd_scenes3d.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/kivdata/kd_letters.h"
+#include "tools/kivdata/kd_math.h"
 #include "tools/kivdata/kd_mesh.h"
 
 namespace {
@@ -83,11 +85,44 @@ std::vector<Placed> layWord(const char* word) {
   return out;
 }
 
-// A camera shot: cut in at `from` at one place, glide to another by `to`, aimed all along.
-void shot(KdTrack& camera, int from, int to, const int (&start)[6], const int (&end)[6]) {
-  camera.keys.push_back(kdCameraKey(from, start[0], start[1], start[2], start[3], start[4], start[5], KD_CUT));
-  camera.keys.push_back(kdCameraKey(to, end[0], end[1], end[2], end[3], end[4], end[5]));
+// A point turned about the vertical axis through the origin, as the engine turns by an angle
+// about y: (x, z) to (x cos + z sin, z cos - x sin).
+void turnPoint(int& x, int& z, int degrees) {
+  const int a = degrees * 4096 / 360;
+  const int64_t c = kdCos(a), s = kdSin(a);
+  const int64_t nx = c * x + s * z, nz = c * z - s * x;
+  x = int((nx + (nx < 0 ? -8192 : 8192)) / 16384);
+  z = int((nz + (nz < 0 ? -8192 : 8192)) / 16384);
 }
+
+// A camera shot: cut in at `from` at one place, glide to another by `to`, aimed all along.
+// Places and aims are given in the scene's own frame, which stands turned by `turn` degrees
+// about the vertical axis (see turnScene).
+void shot(KdTrack& camera, int from, int to, const int (&start)[6], const int (&end)[6], int turn = 0) {
+  int p[2][6];
+  std::copy(start, start + 6, p[0]);
+  std::copy(end, end + 6, p[1]);
+  for (auto& q : p) turnPoint(q[0], q[2], turn), turnPoint(q[3], q[5], turn);
+  camera.keys.push_back(kdCameraKey(from, p[0][0], p[0][1], p[0][2], p[0][3], p[0][4], p[0][5], KD_CUT));
+  camera.keys.push_back(kdCameraKey(to, p[1][0], p[1][1], p[1][2], p[1][3], p[1][4], p[1][5]));
+}
+
+// The pipeline lights every face by one light fixed along the world's z axis, and the scene
+// palette colours the shades by how much light a face takes: dim faces in violet, then teal,
+// rose and gold (kdScenePalette). Turning a whole scene about the vertical axis, objects and
+// cameras alike, leaves the picture as it was but lets the light fall from one side, so
+// that the lettering's fronts take a shade of their own: each letter scene gets its colours.
+// An object's turn adds to its angle about y, which the engine applies after the angle about
+// x: exact while the angle about z is 0, as it is for the lettering at rest.
+void turnScene(KdAnimation& a, int degrees) {
+  for (KdTrack& t : a.objects)
+    for (KdKey& k : t.keys) turnPoint(k.x, k.z, degrees), k.ay += degrees;
+}
+
+// The letter scenes' turns: the title faces the light (gold fronts), the first question
+// takes it from the left at 40 degrees (rose fronts, lit left sides), the second from the
+// right at 62 degrees (teal fronts, gold right sides).
+constexpr int LOGO3_TURN = 0, WHAT_TURN = -40, WHO_TURN = 62;
 
 // Texture rows of the drink meshes: label, glass and metal bands of the sheet.
 constexpr int METAL_V = METAL_ROW + 4, AMBER_V = AMBER_ROW;
@@ -95,10 +130,10 @@ constexpr int METAL_V = METAL_ROW + 4, AMBER_V = AMBER_ROW;
 // The label takes the middle of the body, with amber glass above and below it, so that its
 // rows stretch over no more height than the letters' proportions allow. The profiles of
 // bottle, glass and cap keep their slopes either steep (within 15 degrees of upright) or
-// flat (within 40 degrees of level), so that mirrored they take their colours from the chrome
-// sweep or the overhead sky of the sheet and not from the label or the can's print; and each crease between two
-// slopes is a pair of profile points (texture rows one apart), so the engine's vertex normals
-// do not average the slopes into one that mirrors the label.
+// flat (within 40 degrees of level), so that mirrored they take their colours from the
+// mirrored studio or the overhead sky of the sheet and not from the label or the can's print;
+// and each crease between two slopes is a pair of profile points (texture rows one apart), so
+// the engine's vertex normals do not average the slopes into one that mirrors the label.
 KdMesh bottle() {
   KdMesh m;
   kdLathe(m,
@@ -108,7 +143,7 @@ KdMesh bottle() {
            {98, -128, AMBER_V + 5}, {100, -110, AMBER_V + 5}, {100, -66, AMBER_V + 6}, {100, -66, 2},
            {100, 134, LABEL_ROWS - 3}, {100, 134, AMBER_V + 6}, {100, 200, AMBER_V + 7}, {96, 236, AMBER_V + 7},
            {96, 236, AMBER_V + 6}, {0, 240, AMBER_V + 6}},
-          20);
+          20, WRAP_U0, WRAP_SPAN);
   return m;
 }
 
@@ -118,7 +153,7 @@ KdMesh can() {
           {{0, -220, METAL_V}, {66, -220, METAL_V + 6}, {80, -206, METAL_V + 10}, {80, -196, METAL_V + 12},
            {80, -196, CAN_ROW}, {80, 190, CAN_ROW + CAN_ROWS - 1}, {80, 190, METAL_V + 4}, {70, 210, METAL_V + 8},
            {0, 212, METAL_V + 12}},
-          18);
+          18, WRAP_U0, WRAP_SPAN);
   return m;
 }
 
@@ -134,11 +169,15 @@ KdMesh glass() {
   return m;
 }
 
+// A crown cap: a flat top, a steep bevel and a crimped side. Mirrored face-on, the top reads
+// the sheet's centre; the bevel's normals lie more than 58 degrees off the cap's axis, so
+// that they read the sheet's clamped border (sky, floor or the dark edge columns) all round
+// and never its corners, where the label and the can's print lie.
 KdMesh cap() {
   KdMesh m;
   kdLathe(m,
-          {{0, -14, METAL_V}, {56, -14, METAL_V + 4}, {56, -14, METAL_V + 5}, {64, -8, METAL_V + 8},
-           {64, -8, METAL_V + 9}, {62, 10, METAL_V + 12}, {62, 10, METAL_V + 13}, {0, 10, METAL_V + 14}},
+          {{0, -14, METAL_V}, {58, -14, METAL_V + 4}, {58, -14, METAL_V + 5}, {63, -6, METAL_V + 8},
+           {63, -6, METAL_V + 9}, {62, 10, METAL_V + 12}, {62, 10, METAL_V + 13}, {0, 10, METAL_V + 14}},
           18);
   return m;
 }
@@ -188,6 +227,7 @@ KdAnimation logo3() {
   shot(camB, 44, 86, {1800, -700, -2100, 500, 0, 0}, {900, -350, -2600, 500, 0, 0});
   shot(camA, 86, LOGO3_END, {0, 0, -6500, 0, -250, 200}, {0, -250, -4600, 0, -250, 200});
   a.cameras = {camA, camB};
+  turnScene(a, LOGO3_TURN);
   return a;
 }
 
@@ -207,11 +247,12 @@ KdAnimation what() {
                         key(112, moved(q, 0, 0, 0, 0, 0, -8)), key(124, moved(q, 0, 0, 0, 0, 0, 4)),
                         key(WHAT_END, q)}});
   KdTrack camA, camB;
-  shot(camA, 0, 60, {-1600, 150, -1700, -600, 0, 0}, {200, 100, -1700, 300, 0, 0});
+  shot(camA, 0, 60, {-1600, 150, -1700, -600, 0, 0}, {200, 100, -1700, 300, 0, 0}, WHAT_TURN);
   // The second shot looks down from the right over the whole word as the question mark drops.
-  shot(camB, 60, 100, {1300, -1000, -2500, 200, -200, 0}, {1000, -700, -2800, 200, -200, 0});
-  shot(camA, 100, WHAT_END, {0, 150, -2600, 0, 0, 0}, {0, 0, -3700, 0, 0, 0});
+  shot(camB, 60, 100, {1300, -1000, -2500, 200, -200, 0}, {1000, -700, -2800, 200, -200, 0}, WHAT_TURN);
+  shot(camA, 100, WHAT_END, {0, 150, -2600, 0, 0, 0}, {0, 0, -3700, 0, 0, 0}, WHAT_TURN);
   a.cameras = {camA, camB};
+  turnScene(a, WHAT_TURN);
   return a;
 }
 
@@ -233,10 +274,11 @@ KdAnimation who() {
   }
   // The second shot looks up from the right at the whole word, the third pulls back from it.
   KdTrack camA, camB, camC;
-  shot(camA, 0, 64, {-400, 110, -2700, -60, 0, 0}, {eye[0], eye[1], eye[2], 0, 0, 0});
-  shot(camB, 64, 128, {900, 700, -2000, 0, 0, 0}, {600, 450, -2300, 0, 0, 0});
-  shot(camC, 128, WHO_END, {0, 0, -2100, 0, 0, 0}, {0, -80, -3400, 0, 0, 0});
+  shot(camA, 0, 64, {-400, 110, -2700, -60, 0, 0}, {eye[0], eye[1], eye[2], 0, 0, 0}, WHO_TURN);
+  shot(camB, 64, 128, {900, 700, -2000, 0, 0, 0}, {600, 450, -2300, 0, 0, 0}, WHO_TURN);
+  shot(camC, 128, WHO_END, {0, 0, -2100, 0, 0, 0}, {0, -80, -3400, 0, 0, 0}, WHO_TURN);
   a.cameras = {camA, camB, camC};
+  turnScene(a, WHO_TURN);
   return a;
 }
 
@@ -256,7 +298,9 @@ KdAnimation beer() {
                           key(BEER_END, moved(rest, 0, 0, 0, 0, 180 * side, 0))}});
   }
   for (int side : {-1, 1}) {
-    const Pose rest = standing("CAN.ZOB", side * 230, 30, -315 - 15 * side, 0, 30 * side, 0);
+    // Turned a quarter round, so that the print's front (column 128) faces the camera and its
+    // seam the back.
+    const Pose rest = standing("CAN.ZOB", side * 230, 30, -315 - 15 * side, 0, 15 * side - 90, 0);
     const Pose high = moved(rest, 0, -1800, 0, 220, 0, 60 * side);
     const int leave = 56 + 6 * (side + 1);
     a.objects.push_back({"CAN.ZOB", {key(0, high), key(leave, high), key(leave + 30, rest), key(BEER_END, rest)}});
@@ -272,7 +316,7 @@ KdAnimation beer() {
 KdAnimation beer2() {
   KdAnimation a;
   // In front of the label picture a chrome glass rises and a chrome bottle comes down to meet
-  // it; two caps flip past and come to rest between them, inside the picture; at the end glass
+  // it; two caps roll past and come to rest between them, inside the picture; at the end glass
   // and bottle lean together.
   a.objects.push_back({"GLASS.ZOB",
                        {key(0, standing("GLASS.ZOB", -350, 1400, 0)), key(50, standing("GLASS.ZOB", -300, 40, 0, 0, 180)),
@@ -281,13 +325,19 @@ KdAnimation beer2() {
                        {key(0, standing("BOTTLE.ZOB", 350, -1500, 100)),
                         key(56, standing("BOTTLE.ZOB", 300, 0, 100, 0, 200)),
                         key(BEER2_END, standing("BOTTLE.ZOB", 280, 0, 100, 0, 440, -8))}});
+  // The caps roll in like coins with their tops turned square to the camera (90 degrees
+  // about x) and turn only about the view's axis: a cap's top is flat, so all its corners
+  // read one texel of the mirrored studio, and only this roll keeps that texel, and so the
+  // top's colour, the same from frame to frame. Any tumble would sweep it across the sheet.
   a.objects.push_back({"CAP.ZOB",
-                       {key(0, standing("CAP.ZOB", -1400, -500, -200)), key(90, standing("CAP.ZOB", -120, -270, -300, 720)),
-                        key(BEER2_END, standing("CAP.ZOB", -100, -280, -300, 810))}});
+                       {key(0, standing("CAP.ZOB", -1400, -500, -200, 90, 0, 0)),
+                        key(90, standing("CAP.ZOB", -120, -270, -300, 90, 0, 1080)),
+                        key(BEER2_END, standing("CAP.ZOB", -100, -280, -300, 90, 0, 1100))}});
   a.objects.push_back({"CAP.ZOB",
-                       {key(0, standing("CAP.ZOB", 1400, 400, -200)), key(24, standing("CAP.ZOB", 1400, 400, -200)),
-                        key(100, standing("CAP.ZOB", 120, 190, -250, -720, 0, 30)),
-                        key(BEER2_END, standing("CAP.ZOB", 110, 195, -250, -780, 0, 30))}});
+                       {key(0, standing("CAP.ZOB", 1400, 400, -200, 90, 0, 0)),
+                        key(24, standing("CAP.ZOB", 1400, 400, -200, 90, 0, 0)),
+                        key(100, standing("CAP.ZOB", 120, 190, -250, 90, 0, -1080)),
+                        key(BEER2_END, standing("CAP.ZOB", 110, 195, -250, 90, 0, -1100))}});
   KdTrack camA, camB;
   shot(camA, 0, 110, {0, 0, -2100, 0, 0, 0}, {0, 0, -1900, 0, 0, 0});
   shot(camB, 110, BEER2_END, {-220, -120, -1750, 0, -40, 0}, {-120, -80, -1900, 0, -40, 0});

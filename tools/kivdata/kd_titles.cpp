@@ -60,6 +60,21 @@ void titlePalette(KdCanvas& c) {
   kdSetColour(c.palette, KD_WHITE, {63, 63, 63});
 }
 
+// The title's fan: from rows [128, 140) at column 172 to rows [108, 202) at the right edge.
+void fan(KdCanvas& c) {
+  constexpr int x0 = 172, x1 = 320, top0 = 128, top1 = 108, foot0 = 140, foot1 = 202;
+  for (int x = x0; x < x1; ++x) {
+    // Top and foot of the fan at this column, in 1/(2 (x1 - x0)) of a pixel.
+    const int top = 2 * (top0 * (x1 - x0) + (top1 - top0) * (x - x0));
+    const int foot = 2 * (foot0 * (x1 - x0) + (foot1 - foot0) * (x - x0));
+    for (int y = 0; y < KD_H; ++y) {
+      const int centre = (2 * y + 1) * (x1 - x0);
+      if (centre < top || centre >= foot) continue;
+      kdPut(c, x, y, uint8_t(KD_FAN_FIRST + KD_FAN_BANDS * (centre - top) / (foot - top)));
+    }
+  }
+}
+
 // Title: a prism on a night sky splitting one white beam into a fan of colours, the title
 // above in chrome letters.
 KdCanvas title() {
@@ -67,14 +82,13 @@ KdCanvas title() {
   titlePalette(c);
   kdWaves(c, KD_BACK, 11, 2600);
   kdStars(c, 140, {96, 32}, 12);
-  // The beam comes in from the left to the prism's face.
-  kdStroke(c, 0, 150, 128, 128, 3, KD_WHITE);
-  // The fan of six colours leaves the prism to the right.
-  for (int i = 0; i < 6; ++i) {
-    const int y0 = 128 + i * 2, y1 = 108 + i * 16;
-    int quad[8] = {172, y0, 320, y1, 320, y1 + 14, 172, y0 + 2};
-    kdFillPolygon(c, quad, 4, uint8_t(226 + i));
-  }
+  // The beam comes in from the left and runs on under the prism, which is drawn over its end,
+  // so that it meets the prism's face wherever the outline falls.
+  kdStroke(c, 0, 150, KD_BEAM_END_X, KD_BEAM_END_Y, 3, KD_WHITE);
+  // The fan of six colours leaves the prism to the right: one wedge from a narrow start inside
+  // the prism to the right edge, each pixel given to the band its centre falls in, so that
+  // the bands meet edge to edge with nothing between them.
+  fan(c);
   // The prism: a triangle of glass with a lit face.
   const int prism[6] = {160, 88, 204, 168, 116, 168};
   kdFillPolygon(c, prism, 3, 70);
