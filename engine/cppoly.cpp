@@ -463,12 +463,15 @@ static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>&
   }
   if (xa == xb || xa > FRAME_W - 1 || xb < 0) return;
   const int64_t width = xb - xa;
-  // Both edges' coordinates lie between the corners' values (at most 255 in 16.16), so their
-  // differences fit 32 bits and a span wider than 2^31 pixels steps by 0: 32-bit divisions.
+  // The span starts at the edge's full 16.16 values, but its increments come from the integer
+  // parts of its two ends: ((b - a) * 65536) / width with b - a a signed 16-bit difference.
+  // The coordinates lie in 0..255, so the quotients fit 32 bits and a span wider than 2^31
+  // pixels steps by 0.
   int32_t q[N], dq[N];
   for (int k = 0; k < N; ++k) {
     q[k] = static_cast<int32_t>(ea->q[k]);
-    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(divideSmall(eb->q[k] - ea->q[k], width)) : 0;
+    const int16_t difference = static_cast<int16_t>(intPart(eb->q[k]) - intPart(ea->q[k]));
+    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(divideSmall(toFixed(difference), width)) : 0;
   }
   if (xa < 0) {
     // -xa is less than the width, so the product stays inside the coordinates' range.

@@ -336,10 +336,12 @@ static int32_t renumberOldShading(int32_t type) {
   return type;
 }
 
-static Object* loadBin(const char* name, const FileOps& files, BinOrder order, const EngineProfile& profile) {
-  debug_printf("objectLoadOldBinary: \"%s\"\n", name);
+// `reader` names the loader in its log line and its messages.
+static Object* loadBin(const char* name, const char* reader, const FileOps& files, BinOrder order,
+                       const EngineProfile& profile) {
+  debug_printf("%s: \"%s\"\n", reader, name);
   FileBuffer in;
-  fileBufferLoad(&in, name, "objectLoadOldBinary", files);
+  fileBufferLoad(&in, name, reader, files);
   uint32_t faces = static_cast<uint32_t>(fileBufferInt(&in));
   uint32_t vertices = static_cast<uint32_t>(fileBufferInt(&in));
   checkCounts(&in, vertices, faces, order == BinOrder::triangleSwapped ? 24 : 12);
@@ -382,11 +384,12 @@ static Object* loadBin(const char* name, const FileOps& files, BinOrder order, c
 }
 
 Object* objectLoadOldBinary(const char* name, const FileOps& files) {
-  return loadBin(name, files, BinOrder::reversed, kiv1Engine);
+  return loadBin(name, "objectLoadOldBinary", files, BinOrder::reversed, kiv1Engine);
 }
 
 Object* objectLoadBinary(const char* name, int32_t mode, const FileOps& files) {
-  return loadBin(name, files, mode == 1 ? BinOrder::triangleSwapped : BinOrder::fileOrder, kiv2Engine);
+  return loadBin(name, "objectLoadBinary", files, mode == 1 ? BinOrder::triangleSwapped : BinOrder::fileOrder,
+                 kiv2Engine);
 }
 
 // Little-endian output with the write result kept: a short write is reported, never a success.

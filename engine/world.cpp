@@ -165,8 +165,9 @@ static Vector keyVector(const int32_t v[3]) {
   return Vector{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
 
-static void startSegment(Path* path, int64_t length) {
-  const Key& key = path->keys[path->segment];
+// The segment's length and its start values, taken from key `from`.
+static void startSegment(Path* path, int32_t from, int64_t length) {
+  const Key& key = path->keys[from];
   path->length = static_cast<float>(length);
   path->inverse = length != 0 ? 1.0f / path->length : 0.0f;
   path->angles = keyVector(key.angles);
@@ -180,10 +181,12 @@ static void playPath(Path* path, int32_t frame, const PathTarget& target) {
   if (frame != 0 && hasNext && frame == path->keys[path->segment + 1].frame) {
     path->segment++;
     const bool nextExists = path->segment + 1 < path->count;
-    startSegment(path, nextExists ? int64_t{path->keys[path->segment + 1].frame} - path->keys[path->segment].frame : 0);
+    startSegment(path, path->segment,
+                 nextExists ? int64_t{path->keys[path->segment + 1].frame} - path->keys[path->segment].frame : 0);
     place(target, path->position, path->angles);
   } else if (frame == 0) {
-    startSegment(path, path->count > 1 ? path->keys[1].frame : 0);
+    // Frame 0 starts from key 0 whatever segment the path reached; the segment stays.
+    startSegment(path, 0, path->count > 1 ? path->keys[1].frame : 0);
   }
   const int32_t s = path->segment;
   if (s + 1 >= path->count || path->length == 0.0f) return;

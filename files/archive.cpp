@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "files/codec.h"
 #include "files/fibdir.h"
@@ -93,6 +94,12 @@ void mem_write_block(const uint8_t* bytes, size_t count) {
   if (n < count) codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
 }
 void mem_rewind() { in_pos = 0; }
+size_t mem_read_block(const uint8_t** bytes) {
+  *bytes = in_data + in_pos;
+  const size_t n = in_size - in_pos;
+  in_pos = in_size;
+  return n;
+}
 
 void decode_limited(int codec, const uint8_t* in, size_t size, size_t limit, std::vector<uint8_t>& out) {
   in_data = in;
@@ -101,7 +108,7 @@ void decode_limited(int codec, const uint8_t* in, size_t size, size_t limit, std
   out_data = &out;
   out_limit = limit;
   codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte, .write_byte = mem_write_byte,
-              .rewind = mem_rewind, .write_block = mem_write_block};
+              .rewind = mem_rewind, .write_block = mem_write_block, .read_block = mem_read_block};
   codec_table[codec].decode();
 }
 
@@ -316,11 +323,11 @@ bool read_directory(int fd, uint64_t length, ArchiveDirectory* d, std::string* e
     if (igl1) {
       Igl1Entry e{};
       r = igl1_decode_entry(raw.data() + size_t(i) * entry, g, length, &e);
-      d->entries.push_back({e.name, e.length});
+      d->entries.push_back({e.name, e.length, e.start});
     } else {
       Fib2Entry e{};
       r = fib2_decode_entry(raw.data() + size_t(i) * entry, f.unpacked, &e);
-      d->entries.push_back({e.name, e.length});
+      d->entries.push_back({e.name, e.length, e.offset});
     }
   }
   if (r != FIBDIR_OK) {
@@ -329,27 +336,177 @@ bool read_directory(int fd, uint64_t length, ArchiveDirectory* d, std::string* e
     return false;
   }
   d->codec = igl1 ? "NONE" : std::string(codec_table[f.codec].id, 4);
+  if (igl1) {
+    d->packed = d->unpacked = g.dir_position;
+  } else {
+    // The packed stream lies before the directory; stored bytes past U are not the members'.
+    d->packed = f.codec == 0 && f.dir_position > f.unpacked ? f.unpacked : f.dir_position;
+    d->unpacked = f.unpacked;
+  }
   return true;
 }
 
-}  // namespace
-
-bool archive_read_directory(const std::string& path, ArchiveDirectory* directory, std::string* error) {
-  *directory = {};
-  // Not blocking: a FIFO given as the archive is refused, not waited on.
+// The archive file opened for reading, regular files only: -1 with *error set otherwise. Not
+// blocking, so that a FIFO given as the archive is refused rather than waited on.
+int open_archive(const std::string& path, uint64_t* length, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = reason("cannot open", path, errno);
-    return false;
+    return -1;
   }
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
   if (!ok) *error = reason("cannot read", path, errno);
   else if (!S_ISREG(st.st_mode)) *error = path + ": not a regular file";
-  ok = ok && S_ISREG(st.st_mode) && read_directory(fd, uint64_t(st.st_size), directory, error);
+  if (!ok || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  *length = uint64_t(st.st_size);
+  return fd;
+}
+
+// Streaming. The file's bytes come in through one block and the decoded bytes gather in
+// another, which goes to `take` when full. A stream is stopped (by `take`, or by a read that
+// fails) by unwinding out of the codec, whose tables are given back on every way out; these
+// two exceptions never leave this file.
+struct StreamStopped {};
+struct StreamUnreadable {
+  int error;
+};
+
+constexpr size_t STREAM_BLOCK = 65536;
+
+struct Stream {
+  int fd = -1;
+  uint64_t in_at = 0;   // the next file position to read
+  uint64_t in_end = 0;  // where the bytes to read end
+  size_t in_pos = 0, in_len = 0;
+  uint8_t in[STREAM_BLOCK];
+  size_t out_len = 0;
+  uint8_t out[STREAM_BLOCK];
+  uint64_t sent = 0;   // bytes handed to take
+  uint64_t limit = 0;  // U: more output is a damaged stream
+  const ArchiveTake* take = nullptr;
+};
+Stream* stream = nullptr;
+
+// The next block of the file; false at the end of the bytes to read (a file cut short ends
+// there too).
+bool refill() {
+  Stream& s = *stream;
+  if (s.in_at >= s.in_end) return false;
+  const size_t want = s.in_end - s.in_at < STREAM_BLOCK ? size_t(s.in_end - s.in_at) : STREAM_BLOCK;
+  ssize_t n;
+  do n = ::pread(s.fd, s.in, want, off_t(s.in_at));
+  while (n < 0 && errno == EINTR);
+  if (n < 0) throw StreamUnreadable{errno};
+  if (n == 0) {
+    s.in_end = s.in_at;
+    return false;
+  }
+  s.in_at += uint64_t(n);
+  s.in_pos = 0;
+  s.in_len = size_t(n);
+  return true;
+}
+
+void hand_over(const uint8_t* bytes, size_t count) {
+  stream->sent += count;
+  if (count > 0 && !(*stream->take)(bytes, count)) throw StreamStopped{};
+}
+
+void hand_over_gathered() {
+  const size_t n = stream->out_len;
+  stream->out_len = 0;
+  hand_over(stream->out, n);
+}
+
+int stream_at_end() { return stream->in_pos >= stream->in_len && !refill(); }
+size_t stream_read_block(const uint8_t** bytes) {
+  if (stream_at_end()) return 0;
+  *bytes = stream->in + stream->in_pos;
+  const size_t n = stream->in_len - stream->in_pos;
+  stream->in_pos = stream->in_len;
+  return n;
+}
+int stream_read_byte() { return stream_at_end() ? 0 : stream->in[stream->in_pos++]; }
+void stream_rewind() {
+  stream->in_at = 0;
+  stream->in_pos = stream->in_len = 0;
+}
+// Decoded bytes beyond U: what fits is handed over, then the overflow is reported.
+uint64_t room() { return stream->limit - stream->sent - stream->out_len; }
+void stream_write_byte(int b) {
+  if (room() == 0) {
+    hand_over_gathered();
+    codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
+  }
+  stream->out[stream->out_len++] = uint8_t(b);
+  if (stream->out_len == STREAM_BLOCK) hand_over_gathered();
+}
+void stream_write_block(const uint8_t* bytes, size_t count) {
+  const size_t n = count < room() ? count : size_t(room());
+  hand_over_gathered();
+  hand_over(bytes, n);
+  if (n < count) codec_abort(CODEC_EXIT_DAMAGED, "CODEC tried to write too many bytes.\n");
+}
+
+// The stream's state is put back on every way out, also when a fault report unwinds.
+struct StreamInUse {
+  explicit StreamInUse(Stream* s) { stream = s; }
+  ~StreamInUse() {
+    ::close(stream->fd);
+    stream = nullptr;
+    codec_io = {};
+  }
+};
+
+}  // namespace
+
+bool archive_read_directory(const std::string& path, ArchiveDirectory* directory, std::string* error) {
+  *directory = {};
+  uint64_t length = 0;
+  const int fd = open_archive(path, &length, error);
+  if (fd < 0) return false;
+  const bool ok = read_directory(fd, length, directory, error);
   ::close(fd);
   return ok;
 }
+
+bool archive_stream(const std::string& path, const ArchiveDirectory& directory, const ArchiveTake& take,
+                    uint64_t* length, std::string* error) {
+  *length = 0;
+  uint64_t file_length = 0;
+  const int fd = open_archive(path, &file_length, error);
+  if (fd < 0) return false;
+  const auto s = std::make_unique<Stream>();
+  s->fd = fd;
+  s->in_end = directory.packed;
+  s->limit = directory.unpacked;
+  s->take = &take;
+  StreamInUse in_use(s.get());
+  const int codec = directory.format == "FIB2" ? codec_find(directory.codec.c_str()) : 0;
+  try {
+    if (codec <= 0) {
+      // IGL1 members and a FIB2 archive stored with NONE: the file's bytes as they are.
+      while (s->sent < s->limit && refill()) hand_over(s->in, s->in_len);
+    } else {
+      codec_io = {.at_end = stream_at_end, .read_byte = stream_read_byte, .write_byte = stream_write_byte,
+                  .rewind = stream_rewind, .write_block = stream_write_block, .read_block = stream_read_block};
+      codec_table[codec].decode();
+      hand_over_gathered();
+    }
+  } catch (const StreamStopped&) {
+    return false;
+  } catch (const StreamUnreadable& e) {
+    *error = reason("cannot read", path, e.error);
+    return false;
+  }
+  *length = s->sent;
+  return true;
+}
+
 
 bool archive_read_bytes(const uint8_t* data, size_t size, ArchiveContents* contents,
                         std::string* error) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,17 +45,34 @@ struct ArchiveContents {
 struct ArchiveEntry {
   std::string name;
   uint32_t size;
+  uint64_t offset = 0;  // where the member starts: FIB2, in the unpacked stream; IGL1, in the file
 };
 struct ArchiveDirectory {
   std::string format;
   std::string codec;  // FIB2 codec id; "NONE" for IGL1
   std::vector<ArchiveEntry> entries;
   bool file_read = false;  // the file could be opened and its trailer read
+  uint64_t packed = 0;     // bytes from the file's start that hold the members (FIB2: its packed stream)
+  uint64_t unpacked = 0;   // what they unpack to (FIB2: the trailer's U; IGL1: `packed`)
 };
 // false with a message: about the file itself while `file_read` is false ("cannot open PATH:
 // reason", "PATH: not a regular file"), else the directory check's message in the file
 // library's own wording, with `format` set when the trailer's magic was recognised.
 bool archive_read_directory(const std::string& path, ArchiveDirectory* directory, std::string* error);
+
+// Streams an archive whose directory `directory` holds: the bytes its members lie in, from
+// position 0 on, handed to `take` in order in blocks of at most 64 KB. A FIB2 stream is
+// decoded as it is read, an IGL1 file is read as it is; memory stays at one block and the
+// decoder's tables whatever the archive's size. `take` answers false to stop the stream.
+// true when the stream ran to its end, with *length the bytes handed over: fewer than the
+// members need when a FIB2 stream ends early (or the file was cut since its directory was
+// read). false when `take` stopped it (*error left as it was) or the file cannot be read
+// (*error says why). Decoding stays within the directory's U: a damaged packed stream ends the
+// process with the codec's status (3, 4 or 5) and message, as archive_read does, through the
+// error trap when one is set. Main flow; the codec streams are in use until it returns.
+using ArchiveTake = std::function<bool(const uint8_t* bytes, size_t count)>;
+bool archive_stream(const std::string& path, const ArchiveDirectory& directory, const ArchiveTake& take,
+                    uint64_t* length, std::string* error);
 
 // Reads an archive file in either format. A damaged directory gives false and a message; a
 // damaged packed stream ends the process with the codec's status (3, 4 or 5).

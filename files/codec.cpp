@@ -76,7 +76,8 @@ int run_on_files(const char id[4], FILE* in, FILE* out, bool encode) {
   out_file = out;
   held = -1;
   codec_io = {.at_end = file_at_end, .read_byte = file_read_byte,
-              .write_byte = file_write_byte, .rewind = file_rewind, .write_block = file_write_block};
+              .write_byte = file_write_byte, .rewind = file_rewind, .write_block = file_write_block,
+              .read_block = nullptr};
   if (encode)
     codec_table[index].encode();
   else
@@ -95,6 +96,12 @@ int mem_read_byte() { return in_pos < in_size ? in_data[in_pos++] : 0; }
 void mem_write_byte(int b) { out_data->push_back(uint8_t(b)); }
 void mem_write_block(const uint8_t* bytes, size_t count) { out_data->insert(out_data->end(), bytes, bytes + count); }
 void mem_rewind() { in_pos = 0; }
+size_t mem_read_block(const uint8_t** bytes) {
+  *bytes = in_data + in_pos;
+  const size_t n = in_size - in_pos;
+  in_pos = in_size;
+  return n;
+}
 
 int run_on_memory(const char id[4], const uint8_t* in, size_t size, std::vector<uint8_t>& out,
                   bool encode) {
@@ -104,8 +111,8 @@ int run_on_memory(const char id[4], const uint8_t* in, size_t size, std::vector<
   in_size = size;
   in_pos = 0;
   out_data = &out;
-  codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte,
-              .write_byte = mem_write_byte, .rewind = mem_rewind, .write_block = mem_write_block};
+  codec_io = {.at_end = mem_at_end, .read_byte = mem_read_byte, .write_byte = mem_write_byte,
+              .rewind = mem_rewind, .write_block = mem_write_block, .read_block = mem_read_block};
   if (encode)
     codec_table[index].encode();
   else

@@ -30,6 +30,11 @@ struct CodecStreams {
   // depend on how much was written); when it is null, every byte goes to write_byte as soon as
   // it is decoded.
   void (*write_block)(const uint8_t* bytes, size_t count);
+  // Optional: the next input bytes at once, the same as read_byte would give them one by one:
+  // points *bytes at them and returns how many, 0 at the end of the input. A decoder that
+  // uses it takes all its input through it (at_end and read_byte are then not called); when it
+  // is null, every byte comes through at_end and read_byte.
+  size_t (*read_block)(const uint8_t** bytes);
 };
 extern CodecStreams codec_io;
 

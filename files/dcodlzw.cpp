@@ -29,6 +29,8 @@ struct Dictionary {
 struct Decoder {
   Dictionary* dict = nullptr;
   size_t held = 0;  // bytes decoded into dict->out and not yet sent
+  const uint8_t* in = nullptr;  // input taken through read_block and not yet read
+  size_t in_left = 0;
   int next = 0;
   int width = 0;
   uint32_t bits = 0;
@@ -52,11 +54,21 @@ void flush(Decoder& d) {
   codec_abort(status, message);
 }
 
-int read_code(Decoder& d) {
+// The next input byte, or -1 at the end of the input. Inlined into the code loop: a call for
+// each code cost a fifth of the decoding time.
+inline __attribute__((always_inline)) int next_byte(Decoder& d) {
+  if (!codec_io.read_block) return codec_io.at_end() ? -1 : codec_io.read_byte() & 0xFF;
+  if (d.in_left == 0 && (d.in_left = codec_io.read_block(&d.in)) == 0) return -1;
+  --d.in_left;
+  return *d.in++;
+}
+
+inline __attribute__((always_inline)) int read_code(Decoder& d) {
   while (d.count < d.width) {
+    const int b = next_byte(d);
     // A stream cut before its end code is damaged: nothing valid follows.
-    if (codec_io.at_end()) fail(d, CODEC_EXIT_DAMAGED, "Error unexpected end of LZW stream!\n");
-    d.bits = (d.bits << 8) | uint32_t(codec_io.read_byte() & 0xFF);
+    if (b < 0) fail(d, CODEC_EXIT_DAMAGED, "Error unexpected end of LZW stream!\n");
+    d.bits = (d.bits << 8) | uint32_t(b);
     d.count += 8;
   }
   d.count -= d.width;
@@ -90,8 +102,8 @@ void sent(Decoder& d) {
 }  // namespace
 
 void lzw_decode() {
-  if (codec_io.at_end()) return;
   Decoder d;
+  if (codec_io.read_block ? (d.in_left = codec_io.read_block(&d.in)) == 0 : codec_io.at_end()) return;
   d.dict = static_cast<Dictionary*>(std::malloc(sizeof(Dictionary)));
   if (!d.dict) fail(d, CODEC_EXIT_MEMORY, nullptr);
   for (int i = 0; i < 256; ++i) {

@@ -201,7 +201,8 @@ void load_fib(FibArchive* a) {
   if (!dc.stream) failf("Error opening FIB '%s' for decoding", a->name, 1084);
   // The copy codec's at_end depends on what was written, so it keeps writing byte by byte.
   codec_io = {.at_end = fib_at_end, .read_byte = fib_read_byte, .write_byte = fib_write_byte,
-              .rewind = fib_rewind, .write_block = dc.stop_when_full ? nullptr : fib_write_block};
+              .rewind = fib_rewind, .write_block = dc.stop_when_full ? nullptr : fib_write_block,
+              .read_block = nullptr};
   codec_table[a->codec].decode();
   std::fclose(dc.stream);
   // Bytes the stream did not fill are given a defined value.

@@ -37,7 +37,12 @@ int effect_voices = 0;
 char error_text[160] = "";
 
 void set_error(const char* text) { std::snprintf(error_text, sizeof error_text, "%s", text); }
-void set_library_error() { set_error(MikMod_strerror(MikMod_errno)); }
+// libmikmod's text for an error, but for a file it cannot open: 3.3 says "Could not open
+// requested file", and the show's report for a missing song reads "Error opening file".
+const char* library_text(int error) {
+  return error == MMERR_OPENING_FILE ? SOUND_OPENING_FILE_TEXT : MikMod_strerror(error);
+}
+void set_library_error() { set_error(library_text(MikMod_errno)); }
 
 // The scripts' volumes come from an older library where 100 (music) and 64 (voice) were
 // full scale; 3.3.11 counts music to 128 and voices to 256. Rounding keeps 100 full and
@@ -118,7 +123,7 @@ const char* sound_driver_name() { return md_driver && md_driver->Name ? md_drive
 Song* song_load(const char* path) {
   std::vector<char> data;
   if (!sndfile_read(path, &data)) {
-    set_error(MikMod_strerror(MMERR_OPENING_FILE));
+    set_error(library_text(MMERR_OPENING_FILE));
     return nullptr;
   }
   if (const char* bad = sndfile_check_module(data)) {

@@ -69,8 +69,10 @@ void sound_say_no_device();
 // Stops any song and shuts libmikmod down. Main flow.
 void sound_end();
 bool sound_started();
-// libmikmod's text for its last error.
+// libmikmod's text for its last error; a file that cannot be opened reads as
+// SOUND_OPENING_FILE_TEXT, whatever the library's own wording.
 const char* sound_error();
+inline constexpr const char* SOUND_OPENING_FILE_TEXT = "Error opening file";
 // The chosen driver's name, for the log.
 const char* sound_driver_name();
 

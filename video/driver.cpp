@@ -71,9 +71,22 @@ void textMode() {
 void showFrame() {
   if (!backBuffer) return;
   if (driverProfile.mouse_on_show) mouse_frame_mode();
-  // One pass: the copy and the clear together leave the buffer black for the next frame.
-  std::memmove(screenPtr, backBuffer, FRAME_BYTES);
-  if (driverProfile.clear_on_show) std::memset(backBuffer, 0, FRAME_BYTES);
+  if (!driverProfile.clear_on_show) {
+    std::memmove(screenPtr, backBuffer, FRAME_BYTES);
+    return;
+  }
+  // One pass, a 32-bit word at a time: each word goes to the screen and is cleared at once,
+  // so the buffer is black for the next frame after a single walk over it. The pointers are
+  // held in locals, as the byte stores could otherwise change them for all the compiler knows.
+  uint8_t* const screen = screenPtr;
+  uint8_t* const back = backBuffer;
+  const uint32_t black = 0;
+  for (int offset = 0; offset < FRAME_BYTES; offset += 4) {
+    uint32_t word;
+    std::memcpy(&word, back + offset, 4);
+    std::memcpy(screen + offset, &word, 4);
+    std::memcpy(back + offset, &black, 4);
+  }
 }
 
 void putPixel(int32_t x, int32_t y, uint8_t colour) {

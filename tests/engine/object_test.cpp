@@ -135,6 +135,30 @@ TEST_F(Objects, BinReadersOrderIndexesAndNumberShadingsByBuild) {
   EXPECT_FATAL(objectLoadOldBinary("X.BIN"), "face 0 names vertex 4 of 4");
 }
 
+TEST_F(Objects, EachBinReaderNamesItselfInItsLogLineAndItsMessages) {
+  struct Case {
+    const char* reader;
+    Object* (*load)(const char* name);
+  } cases[] = {
+      {"objectLoadOldBinary", [](const char* name) { return objectLoadOldBinary(name); }},
+      {"objectLoadBinary", [](const char* name) { return objectLoadBinary(name, 0, fib2_file_ops); }},
+      {"objectLoadBinary", [](const char* name) { return objectLoadBinary(name, 1, fib2_file_ops); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    clear_debug();
+    put("G.BIN", bin({0, 1, 2}, 3).data);
+    freeObject(c.load("G.BIN"));
+    const std::string log = slurp("debug.log");
+    EXPECT_THAT(log, HasSubstr(std::string(c.reader) + ": \"G.BIN\"\n"));
+    const char* other = std::strcmp(c.reader, "objectLoadBinary") == 0 ? "objectLoadOldBinary" : "objectLoadBinary:";
+    EXPECT_THAT(log, ::testing::Not(HasSubstr(other)));
+    // A file cut inside its vertices.
+    put("T.BIN", bin({0, 1, 2}, 3).data.substr(0, 30));
+    EXPECT_FATAL(c.load("T.BIN"), std::string(c.reader) + ": \"T.BIN\" is truncated");
+  }
+}
+
 TEST_F(Objects, OlderBinWriterRoundTrips) {
   Object* ship = meshShip(600);
   objectSetShading(ship, 9);

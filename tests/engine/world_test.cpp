@@ -29,6 +29,33 @@ TEST_F(Worlds, CameraPathEasesBetweenKeys) {
   freeWorld(w);
 }
 
+// Played from frame 0 again after it advanced, a path takes its start values from key 0 while
+// its segment stays where it was: with keys x = 100, 200, 600 at frames 0, 10, 20 and the path
+// in segment 1, frame 0 gives t = (0 - 10) / 10 = -1, e = (-1.1 + 1.05 - 1.1) * 0.30769232,
+// and x = 100 + e * (600 - 200) = -41.5 (truncated to -41), not 200 + e * 400 = 58.
+TEST_F(Worlds, FrameZeroStartsFromKeyZeroWhereverThePathIs) {
+  World* w = allocWorld(4);
+  Object* o = meshCube(50);
+  worldAddObjects(w, o);
+  objectAllocPath(o, WORLD_KEYS);
+  for (Path* path : {&w->cameraPath, o->path}) {
+    addKey(path, 0, 1, 100);
+    addKey(path, 10, 1, 200);
+    addKey(path, 20, 1, 600);
+  }
+  w->endFrame = 100;
+  for (int32_t f = 0; f <= 15; f++) worldPlay(f, w);
+  ASSERT_EQ(w->cameraPath.segment, 1);
+  worldPlay(0, w);
+  EXPECT_EQ(w->cameraPath.segment, 1);
+  EXPECT_EQ(o->path->segment, 1);
+  const float e = (1.1f * -1.0f + 1.05f * 1.0f + 1.1f * -1.0f) * PATH_CURVE_SCALE;
+  EXPECT_EQ(static_cast<int32_t>(100.0f + e * 400.0f), -41);
+  EXPECT_EQ(w->camera.position.x, -41);
+  EXPECT_EQ(o->position.x, -41);
+  freeWorld(w);
+}
+
 TEST_F(Worlds, AnEmptyKeyStopsInterpolation) {
   World* w = allocWorld(4);
   addKey(&w->cameraPath, 0, 1, 0);

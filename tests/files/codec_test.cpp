@@ -1,6 +1,7 @@
 // The codecs: worked streams bit for bit, round trips over a small corpus, damaged streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -274,15 +275,27 @@ int run_read_byte() { return run_pos < run_in->size() ? (*run_in)[run_pos++] : 0
 void run_write_byte(int b) { run_out->push_back(uint8_t(b)); }
 void run_write_block(const uint8_t* p, size_t n) { run_out->insert(run_out->end(), p, p + n); }
 void run_rewind() { run_pos = 0; }
+// Input blocks of 1 to run_block_size bytes, the size changing from one call to the next.
+size_t run_block_size = 0;
+size_t run_read_block(const uint8_t** bytes) {
+  const size_t left = run_in->size() - run_pos;
+  const size_t n = std::min(left, 1 + (run_pos * 7 + left) % run_block_size);
+  *bytes = run_in->data() + run_pos;
+  run_pos += n;
+  return n;
+}
 
-// Runs `decode` on `in` with the error trap set, with or without the block write.
-Outcome run_decoder(void (*decode)(), const Bytes& in, bool blocks) {
+// Runs `decode` on `in` with the error trap set, with or without the block write, and with
+// input blocks of up to `in_blocks` bytes (0: byte by byte).
+Outcome run_decoder(void (*decode)(), const Bytes& in, bool blocks, size_t in_blocks = 0) {
   Outcome o;
   run_in = &in;
   run_pos = 0;
   run_out = &o.out;
+  run_block_size = in_blocks;
   codec_io = {.at_end = run_at_end, .read_byte = run_read_byte, .write_byte = run_write_byte,
-              .rewind = run_rewind, .write_block = blocks ? run_write_block : nullptr};
+              .rewind = run_rewind, .write_block = blocks ? run_write_block : nullptr,
+              .read_block = in_blocks ? run_read_block : nullptr};
   sys_set_error_trap(throwing_trap);
   try {
     decode();
@@ -393,6 +406,8 @@ TEST(Lzw, BlockAndByteOutputAgreeAlsoUpToAFault) {
     SCOPED_TRACE(trial);
     const Outcome bytewise = run_decoder(lzw_decode, damaged, false);
     ASSERT_EQ(run_decoder(lzw_decode, damaged, true), bytewise);
+    // Input taken in blocks, of one byte up to many, gives the same.
+    for (size_t in_blocks : {1, 5, 4096}) ASSERT_EQ(run_decoder(lzw_decode, damaged, true, in_blocks), bytewise) << in_blocks;
     if (trial == 0) {
       ASSERT_EQ(bytewise.out, text_like(200000, 6));
     }

@@ -16,6 +16,7 @@
 
 #include "files/archive.h"
 #include "files/fibdir.h"
+#include "kernel/syserror.h"
 #include "tests/run_program.h"
 
 namespace fs = std::filesystem;
@@ -326,4 +327,224 @@ TEST_F(KivpackHostile, ListReadsTheDirectoryNotTheContents) {
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, "FIB2 LZW1, 1 members, 300000000 bytes\n 300000000  huge.bin\n");
   EXPECT_LT(list.max_rss_kb, 100 * 1024);
+}
+
+namespace {
+
+// An archive's raw bytes, to patch what the writers would refuse to write.
+Bytes written_fib2(const fs::path& path, const std::vector<ArchiveMember>& members, const char* codec) {
+  std::string error;
+  EXPECT_TRUE(archive_write_fib2(path.string(), members, codec, &error)) << error;
+  return read_whole(path);
+}
+
+void rewrite(const fs::path& path, const Bytes& raw) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
+}
+
+// Where directory entry `i` of a FIB2 archive of `count` entries starts.
+size_t fib2_entry_at(const Bytes& raw, uint32_t count, uint32_t i) {
+  return raw.size() - FIB2_TRAILER_SIZE - size_t(count) * FIB2_ENTRY_SIZE + size_t(i) * FIB2_ENTRY_SIZE;
+}
+
+}  // namespace
+
+TEST_F(KivpackHostile, ExtractStreamsInMemoryFarBelowTheArchivesSize) {
+  // 64 MB that pack to under a megabyte: the members go to their files as they are decoded,
+  // so kivpack's peak stays far below the data (a whole-archive read would hold it three
+  // times). The peak of a child counts the pages of the test program it was forked from, so
+  // the data is given back before kivpack runs, and the bound leaves room for the program.
+  const auto data = [](size_t from, size_t to) {
+    Bytes b(to - from);
+    for (size_t i = from; i < to; ++i) b[i - from] = uint8_t((i >> 12) & 7);
+    return b;
+  };
+  const size_t split = 40 << 20, end = 64 << 20;
+  const fs::path file = root_ / "big.fib";
+  written_fib2(file, {{"a/first.bin", data(0, split)}, {"second.bin", data(split, end)}}, "LZW1");
+  const ProgramRun run = kiv_run_program({kivpack, "extract", file.string(), (root_ / "out").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.max_rss_kb, 48 * 1024);
+  EXPECT_TRUE(read_whole(root_ / "out" / "a" / "first.bin") == data(0, split));
+  EXPECT_TRUE(read_whole(root_ / "out" / "second.bin") == data(split, end));
+}
+
+TEST_F(KivpackHostile, MembersAnywhereInTheStreamGetTheirOwnBytes) {
+  // Entries patched to lie out of order, overlapping and empty, in each codec and in IGL1.
+  Bytes stream(3000);
+  for (size_t i = 0; i < stream.size(); ++i) stream[i] = uint8_t(i * 7 + i / 300);
+  struct Place {
+    const char* name;
+    uint32_t offset, length;
+  } places[] = {{"late.bin", 2500, 500}, {"early.bin", 0, 1200}, {"inside.bin", 100, 50},
+                {"empty_start", 0, 0},  {"empty_end", 3000, 0}, {"across.bin", 1000, 1500}};
+  for (const char* codec : {"NONE", "HUFF", "LZW1"}) {
+    SCOPED_TRACE(codec);
+    const fs::path file = root_ / "placed.fib";
+    std::vector<ArchiveMember> members;
+    for (const Place& p : places) members.push_back({p.name, {}});
+    members[0].data = stream;  // all the bytes in the first member, then the entries patched
+    Bytes raw = written_fib2(file, members, codec);
+    for (uint32_t i = 0; i < std::size(places); ++i) {
+      const size_t at = fib2_entry_at(raw, uint32_t(std::size(places)), i);
+      fib_put_u32(&raw[at + 64], places[i].length);
+      fib_put_u32(&raw[at + 68], places[i].offset);
+    }
+    rewrite(file, raw);
+    fs::remove_all(root_ / "dir");
+    const ProgramRun run = kiv_run_program({kivpack, "extract", file.string(), (root_ / "dir").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Place& p : places)
+      EXPECT_EQ(read_whole(root_ / "dir" / p.name), Bytes(stream.begin() + p.offset, stream.begin() + p.offset + p.length))
+          << p.name;
+  }
+  // IGL1: each member is read where the file holds it.
+  const fs::path igl = root_ / "PLACED.FB2";
+  std::string error;
+  ASSERT_TRUE(archive_write_igl1(igl.string(), {{"A.BIN", Bytes(stream.begin(), stream.begin() + 1000)},
+                                                {"B.BIN", {}}, {"C.BIN", Bytes(stream.begin() + 1000, stream.end())}},
+                                 &error)) << error;
+  fs::remove_all(root_ / "dir");
+  ASSERT_EQ(kiv_run_program({kivpack, "extract", igl.string(), (root_ / "dir").string()}).status, 0);
+  EXPECT_EQ(read_whole(root_ / "dir" / "A.BIN"), Bytes(stream.begin(), stream.begin() + 1000));
+  EXPECT_EQ(read_whole(root_ / "dir" / "B.BIN"), Bytes{});
+  EXPECT_EQ(read_whole(root_ / "dir" / "C.BIN"), Bytes(stream.begin() + 1000, stream.end()));
+}
+
+TEST_F(KivpackHostile, ADamagedStreamLeavesNothingBehind) {
+  // Members are streamed to their files as they are decoded, but none is put in place, and no
+  // folder or temporary stays, unless the whole stream is sound.
+  Bytes first(300000), second(300000);
+  std::mt19937 rng(9);
+  for (auto& b : first) b = uint8_t('a' + rng() % 20);
+  for (auto& b : second) b = uint8_t('a' + rng() % 20);
+  struct Case {
+    const char* what;
+    const char* codec;
+    void (*damage)(Bytes& raw);
+    int status;
+    const char* message;
+  } cases[] = {
+      {"a bad code late in an LZW1 stream", "LZW1",
+       [](Bytes& raw) {
+         const size_t packed = raw.size() - FIB2_TRAILER_SIZE - 4 - 2 * FIB2_ENTRY_SIZE;
+         for (size_t i = packed * 3 / 4; i < packed * 3 / 4 + 64; ++i) raw[i] = 0xFF;
+       },
+       4, "Error bad code in LZW stream!\n"},
+      {"a HUFF stream cut short", "HUFF",
+       [](Bytes& raw) {
+         // The directory moves to three quarters of the packed stream.
+         const size_t directory = raw.size() - FIB2_TRAILER_SIZE - 4 - 2 * FIB2_ENTRY_SIZE;
+         Bytes tail(raw.begin() + std::ptrdiff_t(directory), raw.end());
+         raw.resize(directory * 3 / 4);
+         raw.insert(raw.end(), tail.begin(), tail.end());
+         fib_put_u32(&raw[raw.size() - 12], uint32_t(-int32_t(tail.size())));
+       },
+       4, "Error unexpected end of HUFF stream!\n"},
+      {"a stream that ends before its members", "LZW1",
+       [](Bytes& raw) {
+         // U and the second member grown: the stream ends 1000 bytes before the member does.
+         fib_put_u32(&raw[raw.size() - 4], 601000);
+         fib_put_u32(&raw[raw.size() - FIB2_TRAILER_SIZE - FIB2_ENTRY_SIZE + 64], 301000);
+       },
+       1, "FIB2 archive: member sub/second.txt lies past the end of the packed data\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = root_ / "damaged.fib";
+    Bytes raw = written_fib2(file, {{"first.txt", first}, {"sub/second.txt", second}}, c.codec);
+    c.damage(raw);
+    rewrite(file, raw);
+    fs::remove_all(root_ / "dir");
+    fs::create_directories(root_ / "dir");
+    std::ofstream(root_ / "dir" / "first.txt") << "old";
+    for (const fs::path& target : {root_ / "dir", root_ / "new"}) {
+      const ProgramRun run = kiv_run_program({kivpack, "extract", file.string(), target.string()});
+      EXPECT_EQ(run.status, c.status) << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(tree(root_ / "dir"), std::vector<std::string>{"first.txt = old"});
+    EXPECT_FALSE(fs::exists(root_ / "new"));
+  }
+}
+
+namespace {
+
+struct StreamFault {
+  int status;
+};
+void throw_fault(int status, const char*) { throw StreamFault{status}; }
+
+}  // namespace
+
+TEST(ArchiveStream, HandsOverWhatTheWholeArchiveReaderUnpacks) {
+  // Sound and damaged archives of each codec: the stream ends in the same fault as the whole
+  // reader, or hands over bytes in which every member that fits is the member it read.
+  const std::string path = testing::TempDir() + "/kiv_stream_" + std::to_string(getpid()) + ".fib";
+  std::mt19937 rng(21);
+  std::vector<ArchiveMember> members = {{"a", Bytes(20000)}, {"b/c", Bytes(0)}, {"d", Bytes(90000)}};
+  for (ArchiveMember& m : members)
+    for (auto& b : m.data) b = uint8_t('a' + rng() % 9);
+  for (const char* codec : {"NONE", "HUFF", "LZW1"}) {
+    SCOPED_TRACE(codec);
+    std::string error;
+    ASSERT_TRUE(archive_write_fib2(path, members, codec, &error)) << error;
+    const Bytes sound = read_whole(path);
+    const size_t packed = sound.size() - FIB2_TRAILER_SIZE - 4 - members.size() * FIB2_ENTRY_SIZE;
+    int faults = 0, short_streams = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+      Bytes raw = sound;
+      if (trial > 0) {
+        for (int k = 0; k < 1 + trial % 3; ++k) raw[rng() % packed] ^= uint8_t(1 + rng() % 255);
+      }
+      rewrite(path, raw);
+      ArchiveDirectory d;
+      ASSERT_TRUE(archive_read_directory(path, &d, &error)) << error;
+      sys_set_error_trap(throw_fault);
+      int whole_fault = 0, stream_fault = 0;
+      ArchiveContents whole;
+      bool whole_ok = false;
+      try {
+        whole_ok = archive_read_bytes(raw.data(), raw.size(), &whole, &error);
+      } catch (const StreamFault& f) {
+        whole_fault = f.status;
+      }
+      Bytes streamed;
+      uint64_t length = 0;
+      bool stream_ok = false;
+      try {
+        stream_ok = archive_stream(path, d, [&](const uint8_t* b, size_t n) {
+          streamed.insert(streamed.end(), b, b + n);
+          return true;
+        }, &length, &error);
+      } catch (const StreamFault& f) {
+        stream_fault = f.status;
+      }
+      sys_set_error_trap(nullptr);
+      ASSERT_EQ(stream_fault, whole_fault) << trial;
+      if (whole_fault) {
+        ++faults;
+        continue;
+      }
+      ASSERT_TRUE(stream_ok) << error;
+      ASSERT_EQ(length, streamed.size());
+      bool all_fit = true;
+      for (const ArchiveEntry& e : d.entries) all_fit = all_fit && e.offset + e.size <= length;
+      short_streams += !all_fit;
+      ASSERT_EQ(whole_ok, all_fit) << trial;
+      for (size_t i = 0; whole_ok && i < d.entries.size(); ++i) {
+        const ArchiveEntry& e = d.entries[i];
+        ASSERT_EQ(Bytes(streamed.begin() + std::ptrdiff_t(e.offset), streamed.begin() + std::ptrdiff_t(e.offset + e.size)),
+                  whole.members[i].data) << trial << " " << e.name;
+      }
+      if (trial == 0) {
+        EXPECT_TRUE(whole_ok);
+      }
+    }
+    // The damage reaches the decoders' checks, not only the bytes they put out.
+    if (std::string(codec) != "NONE") {
+      EXPECT_GT(faults + short_streams, 10);
+    }
+  }
+  fs::remove(path);
 }

@@ -122,8 +122,8 @@ struct FillerCase {
 TEST_F(FramesTest, RandomTrianglesDrawTheirKnownPixels) {
   const FillerCase cases[] = {
       {"flat", 0x90e00002d7806b10u},   {"gouraud", 0xbd6f65a3b097cff0u},
-      {"textured", 0x6ff934d2b1e70a2au}, {"masked", 0xb4fb521749bf0504u},
-      {"lit", 0xa5986e5568d95b7eu},    {"level", 0x50c9749cf629941bu},
+      {"textured", 0x639b218bcf7560a5u}, {"masked", 0xb0d58ed49b93ae9du},
+      {"lit", 0xee1967e54a7ac30fu},    {"level", 0x158540bc2caab5beu},
       {"phong", 0xc7a135866811c125u},
   };
   static uint8_t lightMap[TEXTURE_BYTES];
@@ -243,12 +243,12 @@ uint64_t playScene(const SceneCase& s, const std::function<void(Hash&)>& collect
 TEST_F(FramesTest, FrameSequencesDrawTheirKnownPixels) {
   const SceneCase scenes[] = {
       {"gouraud", false, 125, 80, 150, kGouraud, 1, 0x35630d1fef1f6316u},
-      {"textured", false, 50, 50, 200, kTextured, 1, 0xd3add672b86d6159u},
-      {"kiv1 types", false, 40, 24, 230, kEveryOne, 14, 0x139278d8bb5da6bfu},
-      {"kiv2 types", true, 40, 24, 230, kEveryTwo, 15, 0x14ea790ecaf2bf0du},
+      {"textured", false, 50, 50, 200, kTextured, 1, 0x6517874f6cad2225u},
+      {"kiv1 types", false, 40, 24, 230, kEveryOne, 14, 0x54cc611c2022e0a6u},
+      {"kiv2 types", true, 40, 24, 230, kEveryTwo, 15, 0xebe565150b77ffe5u},
       // Vertex and face counts that are not multiples of four.
-      {"kiv1 odd counts", false, 23, 13, 230, kEveryOne, 14, 0xb3d9d55921239e7bu},
-      {"kiv2 odd counts", true, 23, 13, 230, kEveryTwo, 15, 0x5b9ad33c01989f38u},
+      {"kiv1 odd counts", false, 23, 13, 230, kEveryOne, 14, 0xe95a28d51fe850b0u},
+      {"kiv2 odd counts", true, 23, 13, 230, kEveryTwo, 15, 0x0e49775e780eb184u},
   };
   for (const SceneCase& s : scenes) {
     const uint64_t value = playScene(s, [this](Hash& h) { collect(h); });

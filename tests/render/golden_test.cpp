@@ -27,12 +27,12 @@ struct Golden {
 // The frames as this renderer draws them; a change here is a change in what the show shows.
 const Golden kGolden[] = {
     {"kiv1", 0, 0x95CEF9A1u}, {"kiv1", 1, 0xF3719AE2u}, {"kiv1", 2, 0x00D0B2F9u},
-    {"kiv1", 3, 0x2DDF7B10u}, {"kiv1", 4, 0x647FF877u}, {"kiv1", 5, 0x36806347u},
-    {"kiv1", 6, 0x5D7E5A8Du}, {"kiv1", 7, 0x99262DEDu}, {"kiv1", 8, 0x6349FEAEu},
+    {"kiv1", 3, 0x2DDF7B10u}, {"kiv1", 4, 0x237D9BD7u}, {"kiv1", 5, 0x075BEB05u},
+    {"kiv1", 6, 0x05C9907Au}, {"kiv1", 7, 0x10449DC7u}, {"kiv1", 8, 0xEA061D16u},
     {"kiv2", 2, 0x16BCCD35u}, {"kiv2", 3, 0xEA5B3426u}, {"kiv2", 4, 0xCA14E29Du},
-    {"kiv2", 5, 0x09DCEA90u}, {"kiv2", 6, 0x4EF29814u}, {"kiv2", 7, 0x47BC08E9u},
-    {"kiv2", 9, 0x42DCB657u}, {"kiv2", 10, 0x4EF29814u}, {"kiv2", 11, 0x0B6B232Fu},
-    {"kiv2", 12, 0x16799A73u}, {"kiv2", 13, 0x30DD486Au},
+    {"kiv2", 5, 0xDB72951Du}, {"kiv2", 6, 0x075BEB05u}, {"kiv2", 7, 0xF387676Au},
+    {"kiv2", 9, 0xBDF8F293u}, {"kiv2", 10, 0x075BEB05u}, {"kiv2", 11, 0x0B6B232Fu},
+    {"kiv2", 12, 0x16799A73u}, {"kiv2", 13, 0xFDC69EB0u},
 };
 
 void writePng(const std::string& path, const uint8_t* pixels, const uint8_t* palette) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kernel/sysmem.h"
 #include "platform/pc_clock.h"
@@ -79,6 +80,25 @@ TEST_F(Driver, ShowFrameCopiesAndClears) {
     ASSERT_EQ(backBuffer[i], 0) << i;
   }
   EXPECT_EQ(backBuffer[FRAME_BYTES], 99);
+}
+
+TEST_F(Driver, ShowFrameClearsEachWordRightAfterCopyingIt) {
+  // A screen one word below the back buffer shows the order of the work: each word reaches the
+  // screen before its own clear, so the screen receives the whole frame. A whole copy followed
+  // by a whole clear would wipe all but the first word of it.
+  std::vector<uint8_t> block(FRAME_BYTES + 4, 0xEE);
+  uint8_t* const screen = screenPtr;
+  uint8_t* const back = backBuffer;
+  screenPtr = block.data();
+  backBuffer = block.data() + 4;
+  for (int i = 0; i < FRAME_BYTES; i++) backBuffer[i] = uint8_t(i * 3 + 1);
+  showFrame();
+  int wrong = 0;
+  for (int i = 0; i < FRAME_BYTES; i++) wrong += screenPtr[i] != uint8_t(i * 3 + 1);
+  EXPECT_EQ(wrong, 0);
+  for (int i = FRAME_BYTES; i < FRAME_BYTES + 4; i++) EXPECT_EQ(block[i], 0) << i;  // the last word, cleared
+  screenPtr = screen;
+  backBuffer = back;
 }
 
 TEST_F(Driver, ShowFrameOfTheOtherProfileKeepsTheBuffer) {

@@ -2,8 +2,9 @@
 //
 // An archive comes from anyone. Extraction writes only inside DIR: names that leave it are
 // refused, a symbolic link in DIR is never followed (each folder is opened with O_NOFOLLOW,
-// and a link where a member goes refuses the extraction before anything is written), and each
-// member is written under a temporary name and renamed into place once whole.
+// and a link where a member goes refuses the extraction before anything is written). The
+// members are streamed from the decoder into temporary files, so memory stays small whatever
+// the archive's size, and renamed into place once the whole packed stream has been read sound.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +19,10 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "kernel/syserror.h"
 #include "tools/cli/cli.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
@@ -33,8 +34,8 @@ const char usage[] =
     "Member names are the PATHs as given (relative to DIR with -C); a folder adds the files\n"
     "under it. FIB2 names are relative paths of at most 64 bytes; IGL1 names are 8.3 names.\n"
     "extract writes only inside DIR: it follows no symbolic link there and refuses an archive\n"
-    "whose names clash; a member appears under its name only once it is whole; DIR is made\n"
-    "when missing.\n"
+    "whose names clash; the members appear under their names only once the whole archive\n"
+    "has been read sound (a damaged one leaves nothing); DIR is made when missing.\n"
     "  --help  this text;  --version  the version\n";
 
 const CliTool kTool = {.name = "kivpack", .usage = usage};
@@ -257,6 +258,7 @@ struct Target {
   int root = -1;        // DIR, opened once
   std::string dir;      // DIR as given, for messages
   std::vector<std::string> made;  // folders this run made, relative to DIR
+  bool existed = true;            // DIR was there before this run
   std::string at(const std::string& name) const { return shown(dir) + "/" + shown(name); }
 };
 
@@ -305,48 +307,191 @@ int open_folders(Target& t, const std::string& name, std::string* error) {
   return at;
 }
 
-// The bytes go into a hidden temporary file beside the member's place, which is renamed into
-// it once whole; the rename replaces what is at the name itself, never what a link there
-// points to. On failure the temporary goes.
-bool write_file_at(int at, const std::string& file, const std::string& shown_name, const Bytes& data,
-                   std::string* error) {
-  const std::string stem = "." + file + ".kivpack-" + std::to_string(getpid()) + "-";
-  std::string temp;
-  int fd = -1;
-  for (int i = 0; fd < 0 && i < 1000; i++) {
-    temp = stem + std::to_string(i);
-    fd = openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+// A member being extracted: its bytes go into a hidden temporary file beside its place, which
+// is renamed into it once every member is whole; the rename replaces what is at the name
+// itself, never what a link there points to.
+struct Extraction {
+  explicit Extraction(const ArchiveEntry* e) : entry(e) {}
+  const ArchiveEntry* entry;
+  std::string temp;  // the temporary's name in the member's folder; empty until it is made
+  int fd = -1;       // open while the member's bytes arrive
+  bool whole = false;
+};
+
+std::string temp_stem(const std::string& file) { return "." + file + ".kivpack-" + std::to_string(getpid()) + "-"; }
+
+// Makes the member's folders and its temporary file.
+bool start_member(Target& t, Extraction& x, std::string* error) {
+  const std::string& name = x.entry->name;
+  const int at = open_folders(t, name, error);
+  if (at < 0) return false;
+  const std::string stem = temp_stem(parts_of(name).back());
+  for (int i = 0; x.fd < 0 && i < 1000; i++) {
+    x.temp = stem + std::to_string(i);
+    x.fd = openat(at, x.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (x.fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    *error = "cannot create " + shown_name + ": " + std::strerror(errno);
+  const int failure = errno;
+  ::close(at);
+  if (x.fd < 0) {
+    x.temp.clear();
+    *error = "cannot create " + t.at(name) + ": " + std::strerror(failure);
     return false;
   }
-  bool ok = archive_write_all(fd, data.data(), data.size());
-  if (!ok) *error = "cannot write " + shown_name + ": " + std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    *error = "cannot write " + shown_name + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && renameat(at, temp.c_str(), at, file.c_str()) != 0) {
-    *error = "cannot create " + shown_name + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) unlinkat(at, temp.c_str(), 0);
-  return ok;
+  return true;
 }
 
-bool write_member(Target& t, const ArchiveMember& m, std::string* error) {
-  const int at = open_folders(t, m.name, error);
+bool finish_member(const Target& t, Extraction& x, std::string* error) {
+  const int fd = x.fd;
+  x.fd = -1;
+  if (::close(fd) != 0) {
+    *error = "cannot write " + t.at(x.entry->name) + ": " + std::strerror(errno);
+    return false;
+  }
+  x.whole = true;
+  return true;
+}
+
+// Renames a whole member into place (keep), or takes its temporary away.
+bool settle_member(Target& t, Extraction& x, bool keep, std::string* error) {
+  if (x.fd >= 0) ::close(x.fd);
+  x.fd = -1;
+  if (x.temp.empty()) return true;
+  std::string ignored;
+  const int at = open_folders(t, x.entry->name, keep ? error : &ignored);
   if (at < 0) return false;
-  const bool ok = write_file_at(at, parts_of(m.name).back(), t.at(m.name), m.data, error);
+  const std::string file = parts_of(x.entry->name).back();
+  bool ok = true;
+  if (keep && renameat(at, x.temp.c_str(), at, file.c_str()) != 0) {
+    *error = "cannot create " + t.at(x.entry->name) + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!keep || !ok) unlinkat(at, x.temp.c_str(), 0);
   ::close(at);
+  x.temp.clear();
   return ok;
 }
 
-// A failed extraction takes back the folders it made that stayed empty.
-void remove_made_folders(const Target& t) {
+// A failed extraction takes back the folders it made that stayed empty, DIR too when it made it.
+void take_back_folders(const Target& t) {
   for (auto it = t.made.rbegin(); it != t.made.rend(); ++it) unlinkat(t.root, it->c_str(), AT_REMOVEDIR);
+  if (!t.existed) ::rmdir(t.dir.c_str());
+}
+
+// Hands the archive's bytes to the members they belong to, in the order of the stream: a member
+// is started when its first byte arrives and closed when its last has been written, so memory
+// stays at one block and open files at the members that overlap there (one, in an archive
+// that kivpack wrote).
+struct Router {
+  explicit Router(Target& t) : target(t) {}
+  Target& target;
+  std::vector<Extraction*> order;  // by offset
+  size_t next = 0;                 // the first member of `order` not started
+  std::vector<Extraction*> open;
+  uint64_t position = 0;           // the stream's bytes handed over so far
+  std::string error;
+
+  // The members that begin before `end`, and empty ones at it, start here.
+  bool start_until(uint64_t end) {
+    for (; next < order.size(); next++) {
+      Extraction& x = *order[next];
+      const uint64_t at = x.entry->offset;
+      if (at > end || (at == end && x.entry->size > 0)) break;
+      if (!start_member(target, x, &error)) return false;
+      open.push_back(&x);
+    }
+    return true;
+  }
+
+  bool take(const uint8_t* bytes, size_t count) {
+    const uint64_t end = position + count;
+    if (!start_until(end)) return false;
+    for (size_t i = 0; i < open.size();) {
+      Extraction& x = *open[i];
+      const uint64_t from = std::max(position, x.entry->offset);
+      const uint64_t to = std::min(end, x.entry->offset + x.entry->size);
+      if (from < to && !archive_write_all(x.fd, bytes + (from - position), size_t(to - from))) {
+        error = "cannot write " + target.at(x.entry->name) + ": " + std::strerror(errno);
+        return false;
+      }
+      if (x.entry->offset + x.entry->size > end) {
+        i++;
+        continue;
+      }
+      if (!finish_member(target, x, &error)) return false;
+      open.erase(open.begin() + std::ptrdiff_t(i));
+    }
+    position = end;
+    return true;
+  }
+};
+
+// A damaged packed stream ends kivpack with the codec's status and message; the report comes
+// here first, and unwinds to the extraction so that it can take its temporaries back.
+struct CodecFault {
+  int status;
+  std::string message;
+};
+[[noreturn]] void codec_fault(int status, const char* message) { throw CodecFault{status, message ? message : ""}; }
+
+void tell(const std::vector<std::string>& refusals) {
+  for (const std::string& refusal : refusals) std::fputs(refusal.c_str(), stderr);
+}
+
+// Streams the members to their places. Every member is whole before any is renamed into
+// place: a damaged stream, or one that ends before its members do, leaves nothing behind, as
+// when the archive was unpacked whole before anything was written. A write that fails keeps
+// the members that were whole before it. Refusals are told where they were before: once the
+// stream is known to be whole, or before a write error.
+int write_members(Target& t, const char* path, const ArchiveDirectory& d, std::vector<Extraction>& members,
+                  const std::vector<std::string>& refusals) {
+  Router router(t);
+  for (Extraction& x : members) router.order.push_back(&x);
+  std::stable_sort(router.order.begin(), router.order.end(),
+                   [](const Extraction* a, const Extraction* b) { return a->entry->offset < b->entry->offset; });
+  const auto give_back = [&](bool keep_whole) {
+    std::string ignored;
+    for (Extraction& x : members) settle_member(t, x, keep_whole && x.whole, &ignored);
+    take_back_folders(t);
+  };
+  uint64_t length = 0;
+  std::string error;
+  bool streamed = false;
+  sys_set_error_trap(codec_fault);
+  try {
+    streamed = archive_stream(path, d, [&](const uint8_t* b, size_t n) { return router.take(b, n); }, &length, &error);
+    if (streamed && !router.start_until(length)) streamed = false;  // empty members at the stream's end
+  } catch (const CodecFault& fault) {
+    sys_set_error_trap(nullptr);
+    give_back(false);
+    std::fputs(fault.message.c_str(), stderr);
+    return fault.status;
+  }
+  sys_set_error_trap(nullptr);
+  if (!streamed && !error.empty()) {  // the archive could not be read
+    give_back(false);
+    return fail(error);
+  }
+  if (!streamed) {  // a member could not be written
+    tell(refusals);
+    give_back(true);
+    return fail(router.error);
+  }
+  for (const ArchiveEntry& e : d.entries) {
+    if (e.offset + e.size <= length) continue;
+    give_back(false);
+    return fail(archive_problem(path, d, "member " + shown(e.name) + " lies past the end of the packed data"));
+  }
+  tell(refusals);
+  for (Extraction& x : members) {
+    if (x.fd >= 0 && !finish_member(t, x, &error)) break;
+  }
+  for (Extraction& x : members) settle_member(t, x, error.empty(), &error);
+  if (!error.empty()) {
+    take_back_folders(t);
+    return fail(error);
+  }
+  return refusals.empty() ? 0 : 1;
 }
 
 int extract(const char* path, const char* dir) {
@@ -357,40 +502,35 @@ int extract(const char* path, const char* dir) {
   for (const ArchiveEntry& e : d.entries) names.push_back(e.name);
   if (const std::string clash = name_clash(names); !clash.empty())
     return fail(shown(path) + ": " + clash + "; nothing extracted");
-  ArchiveContents c;
-  if (!archive_read(path, &c, &error)) return fail(archive_problem(path, d, error));
 
   Target t;
   t.dir = dir;
   std::error_code ec;
-  const bool dir_existed = fs::exists(dir, ec);
+  t.existed = fs::exists(dir, ec);
   fs::create_directories(dir, ec);
   t.root = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (t.root < 0) return fail("cannot create " + shown(dir) + ": " + std::strerror(errno));
 
-  int refused = 0;
-  std::vector<const ArchiveMember*> todo;
-  for (const ArchiveMember& m : c.members) {
-    if (!safe_relative(m.name)) {
-      std::fprintf(stderr, "kivpack: refusing member %s: not a plain relative name\n", quoted(m.name).c_str());
-      ++refused;
+  // Refusals are told once the stream has been found whole, as nothing is written before.
+  std::vector<std::string> refusals;
+  std::vector<Extraction> members;
+  members.reserve(d.entries.size());  // the router keeps pointers into it
+  int status = 0;
+  for (const ArchiveEntry& e : d.entries) {
+    if (!safe_relative(e.name)) {
+      refusals.push_back("kivpack: refusing member " + quoted(e.name) + ": not a plain relative name\n");
       continue;
     }
-    if (const std::string why = in_the_way(t, m.name); !why.empty()) {
-      ::close(t.root);
-      return fail("cannot create " + t.at(m.name) + ": " + why + "; nothing extracted");
+    if (const std::string why = in_the_way(t, e.name); !why.empty()) {
+      tell(refusals);
+      status = fail("cannot create " + t.at(e.name) + ": " + why + "; nothing extracted");
+      break;
     }
-    todo.push_back(&m);
+    members.emplace_back(&e);
   }
-  for (const ArchiveMember* m : todo) {
-    if (write_member(t, *m, &error)) continue;
-    remove_made_folders(t);
-    ::close(t.root);
-    if (!dir_existed) ::rmdir(dir);  // only when it stayed empty
-    return fail(error);
-  }
+  if (status == 0) status = write_members(t, path, d, members, refusals);
   ::close(t.root);
-  return refused ? 1 : 0;
+  return status;
 }
 
 }  // namespace
