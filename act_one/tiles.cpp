@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "act_one/pace.h"
 #include "act_one/pictures.h"
 #include "act_one/sync.h"
+#include "kernel/syserror.h"
+#include "platform/pc_clock.h"
 #include "video/bitmap.h"
 #include "video/driver.h"
 #include "video/palette.h"
@@ -58,24 +61,30 @@ void drawTiles(uint8_t* dest, const uint8_t* source, const TileRule& rule, int32
   }
 }
 
-// Palette steps of the picture-tile effect's white flash, one per retrace.
+// One palette step of the white flash, shown for the paced number of frames: setPalette
+// waits for a retrace before it writes, and each further frame is one more retrace.
+static void whiteStep(const Palette work) {
+  setPalette(work);
+  waitRetraces(actPace.whitenFrames - 1);
+}
+
+// The picture-tile effect's white flash: every colour of the picture's palette up to white.
 static void whiten(Palette work) {
   copyPalette(picturePalette, work);
   for (int step = 0; step < 64; step++) {
     for (int i = 0; i < PALETTE_BYTES; i++)
       if (work[i] < 63) work[i]++;
-    setPalette(work);
-    waitRetraceOn();
+    whiteStep(work);
   }
 }
 
+// And back from white to the picture's own colours.
 static void unwhiten(Palette work) {
   std::memset(work, 63, PALETTE_BYTES);
   for (int step = 0; step < 64; step++) {
     for (int i = 0; i < PALETTE_BYTES; i++)
       if (work[i] > picturePalette[i]) work[i]--;
-    setPalette(work);
-    waitRetraceOn();
+    whiteStep(work);
   }
 }
 
@@ -85,13 +94,17 @@ void pictureTileEffect() {
   setPalette(picturePalette);
   for (int y = 0; y < FRAME_H; y++) {
     std::memset(screenPtr + y * FRAME_W, 255, FRAME_W);
-    songPause(10);
+    songPause(actPace.wipeRowMs);
   }
   Palette work;
   whiten(work);
   copyFrame(pictureB, screenPtr);
   unwhiten(work);
   waitPosition(8);
+  // Where in the song the ripple starts (on the chorus, with the picture already whole), and
+  // when on the act's clock.
+  debug_printf("Picture tiles: ripple from song position %d row %d at %llu ms\n", songPosition(), songRow(),
+               static_cast<unsigned long long>(pc_now_us() / 1000));
   tilePhase = 0;
   buildTileTable();
   buildTileCos();

@@ -229,7 +229,7 @@ TEST_F(Act, EscEndsEachSceneAndTheActWaitsForItsSongAsUsual) {
   ASSERT_FALSE(baseFrames.empty());
   // Act-clock times two seconds into each scene, found from the plain run's frames: the scenes
   // are the stretches where the screen changes every few retraces.
-  const long long pressAt[] = {25400, 38700, 73400, 103900, 120700};
+  const long long pressAt[] = {16850, 30150, 64850, 92950, 109750};
   for (int i = 0; i < 5; i++) {
     SCOPED_TRACE(s[i].file);
     const Run r = play("esc" + std::to_string(i), "KIV_KEYS=" + std::to_string(pressAt[i]) + ":Esc");
@@ -254,7 +254,8 @@ TEST_F(Act, EscEndsEachSceneAndTheActWaitsForItsSongAsUsual) {
       if (i == 3) {
         EXPECT_EQ(e[4].startRow % 16, 15);
       }
-      EXPECT_LT(f.back().first, baseFrames.back().first);
+      // The list then ends sooner, but the act no later: its finale waits for rows of the song.
+      EXPECT_LE(f.back().first, baseFrames.back().first);
     }
   }
 }

@@ -155,8 +155,8 @@ TEST_F(ActTwoRun, TheSlowerMachinesOptionChangesOnlyTheStory) {
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "out.txt");
   const std::string slower = slurp(dir / "rec" / "frames.log");
-  // The title picture ends at order 1 of act.uni, 7.68 s in, and its fade out about a second later.
-  EXPECT_TRUE(frames_before(slower, 9000000) == frames_before(normal.frames, 9000000));
+  // The title picture ends at order 1 of act.uni, 4.28 s in, and its fade out about a second later.
+  EXPECT_TRUE(frames_before(slower, 5500000) == frames_before(normal.frames, 5500000));
   EXPECT_FALSE(slower == normal.frames);
 }
 
@@ -167,8 +167,8 @@ namespace {
 TEST_F(ActTwoRun, AnEscTappedDuringHyperspaceChangesNothing) {
   const ActRun normal = play();
   ASSERT_EQ(normal.status, 0) << normal.out;
-  // The tunnel runs from about 24.4 s to 28 s; nothing fetches a key there.
-  const ActRun tapped = play("KIV_KEYS=26000:Esc");
+  // The tunnel runs from about 21 s to 24.6 s; nothing fetches a key there.
+  const ActRun tapped = play("KIV_KEYS=22600:Esc");
   EXPECT_EQ(tapped.status, 0) << tapped.out;
   EXPECT_TRUE(tapped.frames == normal.frames) << "an Esc tap in the tunnel changed the act";
 }

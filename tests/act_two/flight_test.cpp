@@ -321,8 +321,8 @@ TEST(OpeningFlightRun, EscInsideFlightASkipsTheBriefingAndTheActEndsSoonerByItsL
   fs::create_directories(dir / "data");
   kiv_link_show_files(dir, KIV_SHOW_DIR);
   const ActRun plain = playAct(dir, "");
-  // Flight A runs from about 10.5 s to 16 s of the act, the briefing inside it after 15 s.
-  const ActRun skipped = playAct(dir, "KIV_KEYS=12500:Esc");
+  // Flight A runs from about 7.1 s to 12.6 s of the act, the briefing inside it after 11.6 s.
+  const ActRun skipped = playAct(dir, "KIV_KEYS=9100:Esc");
   fs::remove_all(dir);
   ASSERT_EQ(plain.status, 0);
   ASSERT_EQ(skipped.status, 0);

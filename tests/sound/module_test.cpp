@@ -12,8 +12,17 @@
 #include "platform/pc_test.h"
 #include "sound/clockdrv.h"
 #include "sound/sound.h"
+#include "tools/songs/tune.h"
+#include "tools/songs/tunecompose.h"
 
 namespace {
+
+// Microseconds from the start of act.uni (mixed at act one's 22050 Hz) to its order 1, and to
+// its end.
+uint64_t actSongUs(bool toEnd) {
+  const Tune t = composeSong("act.uni");
+  return (toEnd ? tuneFrames(t, 22050) : tuneFrameAt(t, 22050, 1)) * 1'000'000 / 22050;
+}
 
 struct SoundModule : testing::Test {
   void SetUp() override {
@@ -45,13 +54,12 @@ TEST_F(SoundModule, SetupPrintsItsProgressAndRefusesASecondCall) {
               "sound system.. SYSTEM ERROR: setup_sound: already initialized");
 }
 
-TEST_F(SoundModule, MissingSongEndsTheProgramWithLibmikmodsText) {
+TEST_F(SoundModule, MissingSongEndsTheProgramSayingErrorOpeningFile) {
   setup_sound();
   play_song("act.uni");
-  // 3.3.11's text for a file it cannot open.
-  const std::string want = std::string("SYSTEM ERROR: \\(\\./nosuch\\.uni\\) MikMod Error: ") +
-                           MikMod_strerror(MMERR_OPENING_FILE);
-  EXPECT_EXIT((toStderr(), play_song("nosuch.uni")), testing::ExitedWithCode(0), want);
+  // The report's own wording, not 3.3's "Could not open requested file".
+  EXPECT_EXIT((toStderr(), play_song("nosuch.uni")), testing::ExitedWithCode(0),
+              "SYSTEM ERROR: \\(\\./nosuch\\.uni\\) MikMod Error: Error opening file\n");
 }
 
 TEST_F(SoundModule, NoSoundIsQuietButTheSongStillKeepsTime) {
@@ -59,14 +67,14 @@ TEST_F(SoundModule, NoSoundIsQuietButTheSongStillKeepsTime) {
   testing::internal::CaptureStdout();
   setup_sound();
   play_song("act.uni");
-  pc_test_advance_us(8'000'000);  // order 0 of act.uni lasts 7.68 s
+  pc_test_advance_us(actSongUs(false) + 100'000);  // into order 1 of act.uni
   stop_song();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "sound system.. disabled.. ok\n");
   // The position moved on while nothing reached the sink.
   EXPECT_FALSE(clockdrv_sink_open());
   play_song("act.uni");
   EXPECT_EQ(song_position(), 0);
-  pc_test_advance_us(8'000'000);
+  pc_test_advance_us(actSongUs(false) + 100'000);
   EXPECT_EQ(song_position(), 1);
 }
 
@@ -87,15 +95,15 @@ TEST_F(SoundModule, WaitSongNeedsBothPositionAndRowAtOnce) {
 
 TEST_F(SoundModule, FinishedSongGetsNoMoreUpdates) {
   setup_sound();
-  play_song("act.uni");  // 30.72 s
-  pc_test_advance_us(31'000'000);
+  play_song("act.uni");
+  pc_test_advance_us(actSongUs(true) + 300'000);
   EXPECT_TRUE(song_finished());
   const uint64_t frame = clockdrv_frame();
   const uint16_t pos = song_position();
   pc_test_advance_us(2'000'000);
   EXPECT_EQ(clockdrv_frame(), frame);
   EXPECT_EQ(song_position(), pos);
-  EXPECT_EQ(pos, 4);  // one past the last order
+  EXPECT_EQ(pos, composeSong("act.uni").orders.size());  // one past the last order
 }
 
 }  // namespace

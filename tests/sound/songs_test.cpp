@@ -32,7 +32,7 @@ int checkAlone(const char* file) {
   if (m->numpos != t.orders.size() || m->numpat != t.patterns.size()) status = 12;
   if (m->initspeed != t.speed || m->inittempo != t.tempo || m->numchn != t.channels) status = 13;
   for (int p = 0; p < m->numpat && status == 0; p++)
-    if (m->pattrows[p] != 64) status = 14;
+    if (m->pattrows[p] != t.patterns[p].rows) status = 14;
   Player_Free(m);  // given back, so the leak checker of the sanitized build sees a clean exit
   MikMod_Exit();
   return status;
@@ -98,11 +98,13 @@ TEST_P(ShippedSong, TimelineLengthAndLevels) {
   EXPECT_GT(r.finished_frame, end);
   EXPECT_LE(r.finished_frame, end + tuneTickFrames(RATE, t.tempo));
 
-  // Every order's row 0 starts at the frame the composer computes.
+  // Every order starts, at its entry row, at the frame the composer computes (a pattern break
+  // before it skips the rows above that).
   for (size_t o = 0; o < t.orders.size(); o++) {
     const uint64_t f = tuneFrameAt(t, RATE, static_cast<int>(o));
     const std::string line = std::to_string(f / tuneTickFrames(RATE, t.tempo)) + ' ' + std::to_string(f) +
-                             ' ' + std::to_string(o) + " 0\n";
+                             ' ' + std::to_string(o) + ' ' + std::to_string(tuneEntryRow(t, static_cast<int>(o))) +
+                             '\n';
     EXPECT_NE(r.timeline.find(line), std::string::npos) << file << " order " << o;
   }
 
@@ -128,6 +130,37 @@ INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong, testing::ValuesIn(tune_song_files),
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));
                          });
+
+// The title song ends at order 1 with one hit that is over well inside act one's title fade
+// (32 frames, 0.46 s), after which the script stops it: from 0.4 s into order 1 on, nothing
+// sounds. The hit itself is heard.
+TEST(ActSong, EndsWithAHitThatIsSilentWithinTheTitlesFade) {
+  const Tune t = composeSong("act.uni");
+  ASSERT_EQ(t.orders.size(), 2u);
+  const uint32_t tick = tuneTickFrames(RATE, t.tempo);
+  ASSERT_TRUE(render::start(RATE, SOUND_STEREO | SOUND_16BIT));
+  Song* song = song_load(render::show_path("act.uni").c_str());
+  ASSERT_NE(song, nullptr) << sound_error();
+  song_start(song, song_channels(song));
+  for (uint64_t k = 0; !song_finished() && k < 100000; k++) {
+    render::clock_us = render::frame_us((k + 1) * tick, RATE);
+    sound_update();
+  }
+  song_free(song);
+  sound_end();
+  const std::vector<int16_t> s = render::samples16();
+  const auto rms = [&](double from_s, double to_s) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = static_cast<size_t>(from_s * RATE) * 2; i < s.size() && i < to_s * RATE * 2; i++, n++)
+      sum += static_cast<double>(s[i]) * s[i];
+    return 20 * std::log10(std::sqrt(sum / std::max<size_t>(n, 1)) / 32768.0 + 1e-12);
+  };
+  const double hit = static_cast<double>(tuneFrameAt(t, RATE, 1)) / RATE;
+  EXPECT_GT(rms(hit, hit + 0.1), -24.0) << "the last hit";
+  EXPECT_LT(rms(hit + 0.4, hit + 2.0), -90.0) << "still sounding 0.4 s after the hit";
+  EXPECT_GT(rms(0, hit), -26.0) << "the intro under the title";
+}
 
 // Mixes `seconds` of a song with updates at the times `next` picks; returns the sound.
 template <typename Next>
@@ -170,7 +203,7 @@ TEST(SongMixing, PositionReadAtAnyTimeIsThePlayersAtThatFrame) {
   Song* song = song_load(render::show_path("mind.uni").c_str());
   ASSERT_NE(song, nullptr);
   song_start(song, song_channels(song));
-  for (int i = 0; i < 3000; i++) {
+  for (int i = 0; i < 6500; i++) {  // past both of its pattern breaks (orders 1 and 8)
     render::clock_us += TIMER_TICK_US;
     sound_update();
     // The mixer has run every player tick that starts before the frame due now.
@@ -178,9 +211,9 @@ TEST(SongMixing, PositionReadAtAnyTimeIsThePlayersAtThatFrame) {
     ASSERT_GE(clockdrv_frame(), due);
     ASSERT_LE(clockdrv_frame(), due + CLOCKDRV_RAMP);
     const uint64_t ticks_run = (due + tick - 1) / tick;
-    const uint64_t row_index = (ticks_run - 1) / t.speed;
-    ASSERT_EQ(song_position(), row_index / 64) << "at " << render::clock_us << " us";
-    ASSERT_EQ(song_row(), row_index % 64) << "at " << render::clock_us << " us";
+    const TunePlace place = tunePlaceOfRow(t, (ticks_run - 1) / t.speed);
+    ASSERT_EQ(song_position(), place.order) << "at " << render::clock_us << " us";
+    ASSERT_EQ(song_row(), place.row) << "at " << render::clock_us << " us";
   }
   song_free(song);
   sound_end();

@@ -21,15 +21,18 @@ void printLayout() {
   for (const char* file : tune_song_files) {
     const Tune t = composeSong(file);
     const std::vector<std::string> what = songSections(file);
-    std::printf("%s \"%s\": %zu orders, 64 rows, speed %d, tempo %d, %d channels\n", file,
-                t.title.c_str(), t.orders.size(), t.speed, t.tempo, t.channels);
+    std::printf("%s \"%s\": %zu orders, speed %d, tempo %d, %d channels\n", file, t.title.c_str(),
+                t.orders.size(), t.speed, t.tempo, t.channels);
     for (size_t o = 0; o < t.orders.size(); o++) {
-      const double s22 = static_cast<double>(tuneFrameAt(t, 22050, static_cast<int>(o))) / 22050;
-      const double s44 = static_cast<double>(tuneFrameAt(t, 44100, static_cast<int>(o))) / 44100;
-      std::printf("  %2zu  pattern %2d  %8.3f s  %8.3f s  %s\n", o, t.orders[o], s22, s44, what[o].c_str());
+      const int order = static_cast<int>(o);
+      const int first = tuneEntryRow(t, order), last = t.patterns[t.orders[o]].rows - 1;
+      const double s22 = static_cast<double>(tuneFrameAt(t, 22050, order)) / 22050;
+      const double s44 = static_cast<double>(tuneFrameAt(t, 44100, order)) / 44100;
+      std::printf("  %2zu  pattern %2d  rows %2d-%2d  %8.3f s  %8.3f s  %s\n", o, t.orders[o], first, last, s22, s44,
+                  what[o].c_str());
     }
-    std::printf("  end             %8.3f s  %8.3f s\n\n", static_cast<double>(tuneFrames(t, 22050)) / 22050,
-                static_cast<double>(tuneFrames(t, 44100)) / 44100);
+    std::printf("  end                          %8.3f s  %8.3f s\n\n",
+                static_cast<double>(tuneFrames(t, 22050)) / 22050, static_cast<double>(tuneFrames(t, 44100)) / 44100);
   }
 }
 

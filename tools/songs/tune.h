@@ -25,6 +25,9 @@ struct TuneCell {
 struct TunePattern {
   int rows = 64;
   std::vector<TuneCell> cells;  // rows * channels, row-major
+  // The row at which the next order starts: 0 for its top; otherwise the pattern's last row
+  // carries a pattern break to that row, and the next order's rows above it are never played.
+  int next_row = 0;
 };
 
 struct TuneSample {
@@ -54,12 +57,30 @@ TuneCell& tuneCell(Tune& tune, TunePattern& pattern, int row, int channel);
 
 // libmikmod's tick length in frames at `rate`: rate * 125 / (tempo * 50), truncated.
 uint32_t tuneTickFrames(uint32_t rate, int tempo);
-// The frame at which position `order` row `row` starts when mixed at `rate` (the first
-// tick starts at frame 0).
-uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order, int row = 0);
+// The first row that plays at position `order`: the previous order's `next_row`, or 0.
+int tuneEntryRow(const Tune& tune, int order);
+// The rows that play at position `order`, from its entry row to its pattern's end.
+int tunePlayedRows(const Tune& tune, int order);
+// The frame at which position `order` starts (at its entry row), and at which its row `row`
+// starts, when mixed at `rate`; the first tick starts at frame 0. Rows above the entry row
+// never play: they count as the entry row.
+uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order);
+uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order, int row);
 // The whole song in frames at `rate`.
 uint64_t tuneFrames(const Tune& tune, uint32_t rate);
 
+// Where the player stands: the position and the row within its pattern.
+struct TunePlace {
+  int order = 0;
+  int row = 0;
+  bool operator==(const TunePlace&) const = default;
+};
+// The place of the song's `played`-th row counted from its start (0 is position 0, row 0);
+// past the last row, {orders.size(), 0}.
+TunePlace tunePlaceOfRow(const Tune& tune, uint64_t played);
+
 // The song as a UNI (UN06) module. False with `error` set when the song breaks a rule of
-// the format (channel count, empty order list, a missing pattern or sample, a row too big).
+// the format (channel count, empty order list, a missing pattern or sample, a row too big)
+// or a pattern break the player would not follow (to a row outside the next pattern, or on
+// the last order, where libmikmod takes it for a jump back to the start).
 bool tuneToUni(const Tune& tune, std::vector<uint8_t>* out, std::string* error);

@@ -1,11 +1,15 @@
 // The composer of the show's four songs: sections of drums, bass, chords and a lead, per order.
 //
-// Every pattern is 64 rows: four bars of 16 rows, four rows to a beat, the chord changing
-// each bar. Channels: 0 kick, 1 snare, 2 hats, 3 bass, 4..6 the chord, 7 the lead.
+// A pattern is one to five bars of 16 rows, four rows to a beat, the chord changing each bar.
+// A section may be entered at a later bar: the order before it ends with a pattern break to
+// that bar, and the bars above it stay empty. Channels: 0 kick, 1 snare, 2 hats, 3 bass,
+// 4..6 the chord, 7 the lead.
 #include "tools/songs/tunecompose.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "tools/songs/tunesynth.h"
 
@@ -25,16 +29,23 @@ constexpr std::array<int, 4> MAJ{0, 4, 7, -1}, MIN{0, 3, 7, -1}, MAJ7{0, 4, 7, 1
 
 enum Lead { LEAD_NONE, LEAD_MELODY, LEAD_ARP };
 
+constexpr int BAR_ROWS = 16;
+constexpr int MAX_BARS = 5;
+
 struct Section {
   const char* name;
-  std::array<Chord, 4> bars;
+  std::array<Chord, MAX_BARS> bars;
   int drums;   // 0 none, 1 kick on the bar, 2 kick and backbeat, 3 busy with a fill
   int hats;    // 0 none, 1 eighths, 2 sixteenths
   int bass;    // 0 none, 1 long roots, 2 driving eighths, 3 syncopated
   bool pad;
   Lead lead;
   uint32_t seed;  // the melody's own stream
-  bool ending;    // one last chord that dies away: the song ends in silence
+  bool ending;    // one last hit, left to ring or released: the song ends in silence
+  int length = 4;     // bars in the pattern
+  int first_bar = 0;  // the bar the section is entered at; the bars above it stay empty
+  int release = 0;    // an ending's rows of fade to silence after its hit; 0 lets it ring
+  int rows = 0;       // the pattern's rows when shorter than its bars (an ending that is over)
 };
 
 struct Style {
@@ -93,7 +104,7 @@ void put(Tune& t, TunePattern& p, int row, int ch, int note, int sample, int vol
 }
 
 void drums(Tune& t, TunePattern& p, const Section& s) {
-  for (int bar = 0; bar < 4; bar++) {
+  for (int bar = s.first_bar; bar < s.length; bar++) {
     const int r = bar * 16;
     if (s.drums >= 1) put(t, p, r, CH_KICK, 48, S_KICK, 64);
     if (s.drums >= 2) {
@@ -103,7 +114,7 @@ void drums(Tune& t, TunePattern& p, const Section& s) {
     }
     if (s.drums >= 3) {
       put(t, p, r + 10, CH_KICK, 48, S_KICK, 48);
-      if (bar == 3)  // a fill into the next pattern
+      if (bar == s.length - 1)  // a fill into the next pattern
         for (int k = 13; k < 16; k++) put(t, p, r + k, CH_SNARE, 48, S_SNARE, 30 + 9 * (k - 12));
     }
     for (int k = 0; k < 16; k++) {
@@ -116,7 +127,7 @@ void drums(Tune& t, TunePattern& p, const Section& s) {
 
 void bass(Tune& t, TunePattern& p, const Section& s) {
   static const int syncopated[] = {0, 3, 6, 8, 11, 14};
-  for (int bar = 0; bar < 4; bar++) {
+  for (int bar = s.first_bar; bar < s.length; bar++) {
     const int r = bar * 16, root = bassNote(s.bars[bar]);
     switch (s.bass) {
       case 1:
@@ -139,7 +150,7 @@ void bass(Tune& t, TunePattern& p, const Section& s) {
 }
 
 void chords(Tune& t, TunePattern& p, const Section& s) {
-  for (int bar = 0; bar < 4; bar++) {
+  for (int bar = s.first_bar; bar < s.length; bar++) {
     std::vector<int> notes = voicing(s.bars[bar], 57);
     for (size_t v = 0; v < 3 && v < notes.size(); v++)
       put(t, p, bar * 16, CH_PAD + static_cast<int>(v), trackerNote(notes[v], S_PAD), S_PAD, 44);
@@ -153,7 +164,7 @@ void lead(Tune& t, TunePattern& p, const Section& s, int slot) {
                                     {0, 2, 4, 7, 10, 12, 14, -1},
                                     {0, 6, 8, 12, -1, -1, -1, -1}};
   int last = -1;
-  for (int bar = 0; bar < 4; bar++) {
+  for (int bar = s.first_bar; bar < s.length; bar++) {
     std::vector<int> tones = voicing(s.bars[bar], 67);
     const int r = bar * 16;
     if (s.lead == LEAD_ARP) {  // chord tones up and down, an octave apart
@@ -178,12 +189,39 @@ void lead(Tune& t, TunePattern& p, const Section& s, int slot) {
   }
 }
 
+// The last hit of a song: kick, bass and chord on the first row (and the lead on the root when
+// the hit is released); with a release, every voice slides down to silence over the rows after
+// it, so the song is over in a moment, not left to ring.
+void ending(Tune& t, TunePattern& p, const Section& s, int lead_slot) {
+  const int r = s.first_bar * BAR_ROWS;
+  const Chord& c = s.bars[s.first_bar];
+  std::vector<int> rang = {CH_KICK, CH_BASS};
+  put(t, p, r, CH_KICK, 48, S_KICK, 64);
+  put(t, p, r, CH_BASS, trackerNote(bassNote(c), S_BASS), S_BASS, 56);
+  std::vector<int> notes = voicing(c, 57);
+  for (size_t v = 0; v < 3 && v < notes.size(); v++) {
+    put(t, p, r, CH_PAD + static_cast<int>(v), trackerNote(notes[v], S_PAD), S_PAD, 44);
+    rang.push_back(CH_PAD + static_cast<int>(v));
+  }
+  if (s.release <= 0) return;
+  const auto slot = static_cast<SampleSlot>(lead_slot);
+  put(t, p, r, CH_LEAD, trackerNote(voicing(c, 67)[0], slot), lead_slot, 46);
+  rang.push_back(CH_LEAD);
+  // At speed 6 a slide moves the volume on the five ticks after each row's first; in steps of
+  // 1 / (4 * release) of the hit's volume it reaches silence a tick or more before the release
+  // ends.
+  const int steps = 4 * s.release;
+  for (int ch : rang) {
+    const int volume = tuneCell(t, p, r, ch).volume;
+    const auto per_tick = static_cast<uint8_t>(std::min(15, (volume + steps - 1) / steps));
+    for (int k = 1; k <= s.release; k++) put(t, p, r + k, ch, -1, -1, -1, FX_VOLSLIDE, per_tick);
+  }
+}
+
 TunePattern build(Tune& t, const Section& s, int lead_slot) {
-  TunePattern p = tunePattern(CHANNELS);
+  TunePattern p = tunePattern(CHANNELS, s.rows > 0 ? s.rows : BAR_ROWS * s.length);
   if (s.ending) {
-    put(t, p, 0, CH_KICK, 48, S_KICK, 64);
-    put(t, p, 0, CH_BASS, trackerNote(bassNote(s.bars[0]), S_BASS), S_BASS, 56);
-    chords(t, p, s);
+    ending(t, p, s, lead_slot);
     return p;
   }
   drums(t, p, s);
@@ -208,10 +246,17 @@ Tune assemble(const Style& style, const std::vector<const Section*>& orders) {
     s.volume = style.volume[i];
     t.samples.push_back(s);
   }
-  std::map<const Section*, uint8_t> made;
-  for (const Section* s : orders) {
-    auto [it, fresh] = made.try_emplace(s, static_cast<uint8_t>(t.patterns.size()));
-    if (fresh) t.patterns.push_back(build(t, *s, style.lead_instrument));
+  // One pattern per section and per entry of the section that follows it: an order whose
+  // successor is entered at a later bar breaks to it.
+  std::map<std::pair<const Section*, int>, uint8_t> made;
+  for (size_t i = 0; i < orders.size(); i++) {
+    const Section* s = orders[i];
+    const int next_row = i + 1 < orders.size() ? BAR_ROWS * orders[i + 1]->first_bar : 0;
+    auto [it, fresh] = made.try_emplace({s, next_row}, static_cast<uint8_t>(t.patterns.size()));
+    if (fresh) {
+      t.patterns.push_back(build(t, *s, style.lead_instrument));
+      t.patterns.back().next_row = next_row;
+    }
     t.orders.push_back(it->second);
   }
   return t;
@@ -219,18 +264,18 @@ Tune assemble(const Style& style, const std::vector<const Section*>& orders) {
 
 // ---- the songs --------------------------------------------------------------------------
 
-// Title theme: A minor, unhurried; the first order is pads and a bell over the title picture.
-const Style act_style{"Lights Down", 125, S_BELL, {0.5f, 0.5f, 0.4f, 0.4f, 0.35f, 0.5f, 0.6f}, 2.4f,
+// Title theme: A minor, unhurried. Two bars of pads and a bell over the title picture, the
+// second on the dominant, then the song's end: one hit on the tonic, faded to silence over
+// the two rows after it, so that it is over well inside the picture's fade.
+const Style act_style{"Lights Down", 112, S_BELL, {0.5f, 0.5f, 0.4f, 0.4f, 0.35f, 0.5f, 0.6f}, 2.4f,
                       {60, 44, 30, 50, 22, 34, 34}};
-const Section act_intro{"intro: chords and bell", {{{57, MIN}, {53, MAJ}, {48, MAJ}, {55, MAJ}}}, 0, 0, 0, true, LEAD_ARP, 1, false};
-const Section act_rise{"kick and bass join", {{{57, MIN}, {53, MAJ}, {48, MAJ}, {55, MAJ}}}, 1, 1, 1, true, LEAD_ARP, 2, false};
-const Section act_full{"full beat, melody", {{{57, MIN7}, {53, MAJ7}, {48, MAJ}, {55, SUS4}}}, 2, 1, 2, true, LEAD_ARP, 3, false};
-const Section act_end{"last chord", {{{57, MIN}, {57, MIN}, {57, MIN}, {57, MIN}}}, 0, 0, 0, true, LEAD_NONE, 0, true};
+const Section act_intro{"intro: chords and bell", {{{57, MIN}, {52, MAJ}}}, 0, 0, 0, true, LEAD_ARP, 1, false, 2};
+const Section act_end{"ending: one hit on the tonic, silent 0.34 s later", {{{57, MIN}}}, 0, 0, 0, true, LEAD_NONE, 0, true, 1, 0, 2, 4};
 
 // The driving first half of act one: E minor, quick, busy drums.
 const Style wenz_style{"Wenz Drive", 140, S_LEAD, {0.8f, 0.7f, 0.7f, 0.7f, 0.5f, 0.7f, 0.5f}, 2.0f,
                        {62, 50, 28, 52, 20, 34, 30}};
-const Section wenz_intro{"intro: kick and bass", {{{52, MIN}, {48, MAJ}, {55, MAJ}, {50, MAJ}}}, 1, 1, 2, false, LEAD_NONE, 11, false};
+const Section wenz_intro{"count-in: one bar of beat and bass", {{{52, MIN}}}, 3, 1, 2, false, LEAD_NONE, 11, false, 1};
 const Section wenz_build{"build: backbeat, chords", {{{52, MIN}, {48, MAJ}, {55, MAJ}, {50, MAJ}}}, 2, 1, 2, true, LEAD_NONE, 12, false};
 const Section wenz_a{"verse: melody", {{{52, MIN}, {48, MAJ}, {55, MAJ}, {50, MAJ}}}, 3, 2, 3, true, LEAD_MELODY, 13, false};
 const Section wenz_a2{"verse again, new melody", {{{52, MIN}, {48, MAJ}, {55, MAJ}, {50, MAJ}}}, 3, 2, 3, true, LEAD_MELODY, 14, false};
@@ -244,6 +289,10 @@ const Style mind_style{"Mind Tide", 100, S_BELL, {0.4f, 0.4f, 0.3f, 0.35f, 0.3f,
                        {58, 42, 26, 50, 22, 30, 36}};
 const Section mind_intro{"intro: chords", {{{50, MAJ7}, {47, MIN7}, {55, MAJ7}, {57, SUS4}}}, 0, 0, 1, true, LEAD_NONE, 21, false};
 const Section mind_a{"theme: bell arpeggio", {{{50, MAJ7}, {47, MIN7}, {55, MAJ7}, {57, SUS4}}}, 1, 1, 1, true, LEAD_ARP, 22, false};
+// The theme entered at its second bar, straight after the intro: three bars.
+const Section mind_a_late{"theme from its second bar", {{{50, MAJ7}, {47, MIN7}, {55, MAJ7}, {57, SUS4}}}, 1, 1, 1, true, LEAD_ARP, 22, false, 4, 1};
+// Into the finale: entered at bar 2 of five, three bars of beat and arpeggio.
+const Section mind_lift{"lift: beat and arpeggio, three bars", {{{50, MAJ7}, {50, MAJ7}, {47, MIN7}, {55, MAJ7}, {57, SUS4}}}, 2, 2, 3, true, LEAD_ARP, 26, false, 5, 2};
 const Section mind_b{"groove: beat and melody", {{{52, MIN7}, {57, DOM7}, {50, MAJ7}, {47, MIN7}}}, 2, 1, 3, true, LEAD_MELODY, 23, false};
 const Section mind_b2{"groove, second melody", {{{52, MIN7}, {57, DOM7}, {50, MAJ7}, {47, MIN7}}}, 2, 2, 3, true, LEAD_MELODY, 24, false};
 const Section mind_break{"break: chords only", {{{55, MAJ7}, {54, MIN7}, {52, MIN7}, {57, SUS4}}}, 0, 1, 1, true, LEAD_NONE, 25, false};
@@ -268,13 +317,14 @@ struct SongPlan {
 
 std::vector<SongPlan> plans() {
   std::vector<SongPlan> v;
-  v.push_back({"act.uni", &act_style, {&act_intro, &act_rise, &act_full, &act_end}});
+  v.push_back({"act.uni", &act_style, {&act_intro, &act_end}});
   v.push_back({"wenz.uni", &wenz_style,
                {&wenz_intro, &wenz_build, &wenz_a, &wenz_a2, &wenz_b, &wenz_b2, &wenz_break, &wenz_a,
                 &wenz_b, &wenz_b2, &wenz_end}});
-  // Act one uses orders 0..8 or so; act two starts at 22 for the landscape credits.
-  std::vector<const Section*> mind = {&mind_intro, &mind_a, &mind_b, &mind_b2, &mind_b, &mind_b2,
-                                      &mind_break, &mind_a, &mind_b, &mind_b2, &mind_b, &mind_break};
+  // Act one uses orders 0..10; act two starts at 22 for the landscape credits. Order 1 is
+  // entered at row 16 and order 8 at row 32 (see LAYOUT.md for the waits this serves).
+  std::vector<const Section*> mind = {&mind_intro, &mind_a_late, &mind_b, &mind_b2, &mind_b, &mind_b2,
+                                      &mind_break, &mind_a, &mind_lift, &mind_b2, &mind_b, &mind_break};
   for (int i = 0; i < 2; i++) mind.insert(mind.end(), {&mind_a, &mind_b, &mind_b2, &mind_b, &mind_b2});
   mind.insert(mind.end(), {&mind_b, &mind_b2, &mind_b, &mind_end});  // 22, 23, 24, 25
   v.push_back({"mind.uni", &mind_style, mind});

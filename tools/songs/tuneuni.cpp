@@ -1,4 +1,5 @@
 // Writes a song as a UNI (UN06) module that libmikmod's UNI loader reads, and the song's timing.
+#include <algorithm>
 #include <map>
 
 #include "tools/songs/tune.h"
@@ -12,6 +13,7 @@ constexpr uint8_t UNI_ARPEGGIO = 3;   // ProTracker 0xy
 constexpr uint8_t UNI_VIBRATO = 7;    // ProTracker 4xy
 constexpr uint8_t UNI_VOLSLIDE = 13;  // ProTracker Axy
 constexpr uint8_t UNI_VOLUME = 15;    // ProTracker Cxx
+constexpr uint8_t UNI_BREAK = 16;     // ProTracker Dxx, the row as a plain number
 constexpr uint8_t UNI_EXTENDED = 17;  // ProTracker Exy (ECx: note cut)
 constexpr int MAX_ROW_BYTES = 31;     // a row's length field is five bits
 constexpr int MAX_REPEAT = 7;         // and its repeat count three
@@ -48,17 +50,24 @@ std::vector<uint8_t> rowBytes(const TuneCell& c) {
   return ops;
 }
 
+// What one channel does on one row; the first channel's last row also carries the pattern
+// break to the next order's entry row, when there is one.
+std::vector<uint8_t> rowOps(const Tune& tune, const TunePattern& p, int row, int channel) {
+  std::vector<uint8_t> ops = rowBytes(p.cells[row * tune.channels + channel]);
+  if (channel == 0 && row == p.rows - 1 && p.next_row > 0)
+    ops.insert(ops.end(), {UNI_BREAK, static_cast<uint8_t>(p.next_row)});
+  return ops;
+}
+
 // One channel's column of a pattern as a UniTrack: runs of equal rows share one entry.
 std::vector<uint8_t> encodeTrack(const Tune& tune, const TunePattern& p, int channel) {
   std::vector<uint8_t> track;
   int row = 0;
   while (row < p.rows) {
-    const TuneCell& cell = p.cells[row * tune.channels + channel];
+    const std::vector<uint8_t> ops = rowOps(tune, p, row, channel);
     int repeat = 0;
-    while (repeat < MAX_REPEAT && row + repeat + 1 < p.rows &&
-           p.cells[(row + repeat + 1) * tune.channels + channel] == cell)
+    while (repeat < MAX_REPEAT && row + repeat + 1 < p.rows && rowOps(tune, p, row + repeat + 1, channel) == ops)
       repeat++;
-    std::vector<uint8_t> ops = rowBytes(cell);
     track.push_back(static_cast<uint8_t>(repeat << 5 | (ops.size() + 1)));
     track.insert(track.end(), ops.begin(), ops.end());
     row += repeat + 1;
@@ -82,6 +91,14 @@ bool check(const Tune& t, std::string* error) {
   if (t.samples.empty() || t.samples.size() > 255) return fail(error, "samples must be 1..255");
   for (uint8_t o : t.orders)
     if (o >= t.patterns.size()) return fail(error, "order names a missing pattern");
+  for (size_t i = 0; i < t.orders.size(); i++) {
+    const TunePattern& p = t.patterns[t.orders[i]];
+    if (p.next_row == 0) continue;
+    if (i + 1 == t.orders.size()) return fail(error, "pattern break on the last order");
+    // The player takes the row modulo the breaking pattern's length.
+    if (p.next_row < 0 || p.next_row >= p.rows || p.next_row >= t.patterns[t.orders[i + 1]].rows)
+      return fail(error, "pattern break to a row outside the next pattern");
+  }
   for (const TunePattern& p : t.patterns) {
     if (p.rows < 1 || p.rows > 256) return fail(error, "pattern rows must be 1..256");
     if (p.cells.size() != static_cast<size_t>(p.rows * t.channels)) return fail(error, "pattern size");
@@ -115,16 +132,43 @@ uint32_t tuneTickFrames(uint32_t rate, int tempo) {
   return rate * 125u / (static_cast<uint32_t>(tempo) * 50u);
 }
 
-uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order, int row) {
+int tuneEntryRow(const Tune& tune, int order) {
+  if (order <= 0 || order > static_cast<int>(tune.orders.size())) return 0;
+  return tune.patterns[tune.orders[order - 1]].next_row;
+}
+
+int tunePlayedRows(const Tune& tune, int order) {
+  if (order < 0 || order >= static_cast<int>(tune.orders.size())) return 0;
+  return std::max(0, tune.patterns[tune.orders[order]].rows - tuneEntryRow(tune, order));
+}
+
+// Rows played before position `order` starts.
+static uint64_t rowsBefore(const Tune& tune, int order) {
   uint64_t rows = 0;
-  for (int i = 0; i < order && i < static_cast<int>(tune.orders.size()); i++)
-    rows += tune.patterns[tune.orders[i]].rows;
-  rows += row;
+  for (int i = 0; i < order && i < static_cast<int>(tune.orders.size()); i++) rows += tunePlayedRows(tune, i);
+  return rows;
+}
+
+uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order) {
+  return rowsBefore(tune, order) * tune.speed * tuneTickFrames(rate, tune.tempo);
+}
+
+uint64_t tuneFrameAt(const Tune& tune, uint32_t rate, int order, int row) {
+  const uint64_t rows = rowsBefore(tune, order) + std::max(0, row - tuneEntryRow(tune, order));
   return rows * tune.speed * tuneTickFrames(rate, tune.tempo);
 }
 
 uint64_t tuneFrames(const Tune& tune, uint32_t rate) {
   return tuneFrameAt(tune, rate, static_cast<int>(tune.orders.size()));
+}
+
+TunePlace tunePlaceOfRow(const Tune& tune, uint64_t played) {
+  for (int i = 0; i < static_cast<int>(tune.orders.size()); i++) {
+    const uint64_t rows = static_cast<uint64_t>(tunePlayedRows(tune, i));
+    if (played < rows) return {i, tuneEntryRow(tune, i) + static_cast<int>(played)};
+    played -= rows;
+  }
+  return {static_cast<int>(tune.orders.size()), 0};
 }
 
 bool tuneToUni(const Tune& t, std::vector<uint8_t>* out, std::string* error) {
