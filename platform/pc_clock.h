@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// Microseconds since the platform started. Virtual in the headless backend, wall time in sdl.
+// Microseconds since the platform started. Virtual in the headless backend, wall time in sdl
+// (moved ahead by every skip, KIV_START or F9; virtual while one runs, see pc_skip.h).
 // Any context; never blocks.
 uint64_t pc_now_us();
 

@@ -47,6 +47,8 @@ struct PcBackend {
 
 extern const PcBackend pc_headless_backend;
 extern const PcBackend pc_sdl_backend;
+// The window backend without its window: wall-clock time, SDL audio, no video subsystem.
+extern const PcBackend pc_sdl_audio_backend;
 
 // The backend in use; the first platform call without pc_start picks headless.
 const PcBackend& pc_backend();

@@ -16,6 +16,7 @@
 #include "platform/pc_keys.h"
 #include "platform/pc_record.h"
 #include "platform/pc_settings.h"
+#include "platform/pc_skip.h"
 #include "platform/pc_test.h"
 
 namespace {
@@ -29,12 +30,17 @@ struct Headless {
   uint64_t next_irq0 = 0;       // time of the next IRQ 0
   uint64_t frames = 0;
   uint32_t last_crc = 0;
+  bool crc_each_frame = false;  // set for tests, which may read pc_last_frame_crc at any time
   int depth = 0;                // interrupts disabled while > 0
   bool irq0_held = false;
   std::deque<uint8_t> keys_held;
   std::vector<PcKeyEvent> script;
   size_t next_key = 0;
   uint64_t max_us = 1800ull * 1000000;
+  // KIV_START: the recording holds the frames and the sound from this time on.
+  uint64_t start_us = 0;
+  PcSoundCut sound_cut;
+  size_t sound_frame_bytes = 0;
 };
 Headless h;
 
@@ -138,7 +144,9 @@ void advance_to(uint64_t target) {
     if (pc_frame_start(h.next_frame) == e) {
       h.next_frame++;
       h.frames++;
-      h.last_crc = pc_record_frame(e, pc_display, pc_dac);
+      // The frame's CRC costs a compare when it did not change, and nothing when no one reads it.
+      if (e >= h.start_us && (h.crc_each_frame || pc_record_active()))
+        h.last_crc = pc_record_frame(e, pc_display, pc_dac);
     }
     if (h.next_irq0 == e) {
       h.next_irq0 = pc_next_irq0_us(e);
@@ -151,8 +159,15 @@ void advance_to(uint64_t target) {
   if (h.now > h.max_us) too_long();
 }
 
+// The time of the first retrace at or after `t`: the frame a snapshot asked for at `t` shows.
+uint64_t first_frame_from(uint64_t t) {
+  const uint64_t k = pc_frame_at(t);
+  return pc_frame_start(k) == t ? t : pc_frame_start(k + 1);
+}
+
 void read_settings() {
   h.max_us = pc_setting(PC_MAX_SECONDS) * 1000000;
+  h.start_us = pc_start_us();
   if (const char* s = std::getenv("KIV_KEYS")) {
     std::string error;
     if (!pc_parse_keys(s, h.script, error)) {
@@ -179,8 +194,11 @@ void read_settings() {
       rs.snapshots_ms.push_back(v);
     }
     std::sort(rs.snapshots_ms.begin(), rs.snapshots_ms.end());
+    // A snapshot of a frame before KIV_START's moment is not part of the recording.
+    std::erase_if(rs.snapshots_ms, [](uint64_t ms) { return first_frame_from(ms * 1000) < h.start_us; });
   }
   if (const char* s = std::getenv("KIV_VIDEO_PIPE")) rs.pipe_command = s;
+  if (!pc_record_read_options(rs)) pc_exit(2);
   if (rs.dir.empty() && (!rs.snapshots_ms.empty() || !rs.pipe_command.empty()))
     std::fprintf(stderr, "kiv: KIV_SNAPSHOTS and KIV_VIDEO_PIPE need KIV_RECORD=DIR\n");
   if (rs.dir.empty()) rs = PcRecordSettings{};
@@ -220,14 +238,25 @@ void enable() {
 void pit_changed() { h.next_irq0 = pc_next_irq0_us(h.now); }
 void mode_changed(int) {}
 void raise_key(uint8_t code) { raise(1, code); }
-bool audio_open(int rate, int channels, int bits) { return pc_record_audio_open(rate, channels, bits); }
-void audio_write(const void* data, size_t frames) { pc_record_audio(data, frames); }
+// The sound stream starts at clock 0 with every (re)opening; before KIV_START's moment it is cut
+// at the frame the mixer gives that moment.
+bool audio_open(int rate, int channels, int bits) {
+  h.sound_cut = PcSoundCut{pc_skip_sample(h.start_us, rate), 0};
+  h.sound_frame_bytes = size_t(channels * bits / 8);
+  return pc_record_audio_open(rate, channels, bits, h.sound_cut.first);
+}
+
+void audio_write(const void* data, size_t frames) {
+  const size_t drop = pc_skip_cut(h.sound_cut, frames);
+  if (drop < frames) pc_record_audio(static_cast<const uint8_t*>(data) + drop * h.sound_frame_bytes, frames - drop);
+}
 size_t audio_queued() { return 0; }
 void audio_close() { pc_record_audio_close(); }
 bool mouse_reset() { return false; }
 void mouse_set_position(int, int) {}
 // A recording that failed (already reported) makes a clean end a failed one.
 int finish(int status) {
+  pc_skip_check_start_reached(h.now);
   if (!pc_record_close() && status == 0) status = 1;
   return status;
 }
@@ -265,6 +294,7 @@ void pc_test_reset() {
   pc_record_close();
   pc_core_reset();
   reset_clock();
+  h.crc_each_frame = true;
 }
 
 void pc_test_advance_us(uint64_t us) {
@@ -290,4 +320,8 @@ uint64_t pc_frame_count() {
   return h.frames;
 }
 
-uint32_t pc_last_frame_crc() { return h.last_crc; }
+// Without a recording or a test no retrace computes its CRC: then it is the display's now.
+uint32_t pc_last_frame_crc() {
+  if (!h.crc_each_frame && !pc_record_active()) return h.frames ? pc_frame_crc(pc_display, pc_dac) : 0;
+  return h.last_crc;
+}

@@ -23,6 +23,19 @@ bool pc_parse_uint(const char* text, uint64_t lo, uint64_t hi, uint64_t* value);
 // (or "want 0 or 1") on standard error and ends the process with status 2. Main flow.
 uint64_t pc_setting(const PcIntSetting& setting);
 
-// Checks every whole-number setting at once, whichever backend will read it, so that a bad
-// value is an error in a window and headless alike. pc_start calls it first. Main flow.
+// KIV_START=SECONDS: the moment of the show an act starts at (see pc_skip.h), in microseconds;
+// 0 when unset or empty. Seconds are a whole number up to PC_START_MAX_SECONDS with at most six
+// decimals ("100", "16.5"). A bad value prints "kiv: KIV_START=VALUE: want seconds from 0 to
+// 1000000000, such as 100 or 16.5" on standard error and ends the process with status 2.
+// Main flow.
+inline constexpr uint64_t PC_START_MAX_SECONDS = 1000000000;
+uint64_t pc_start_us();
+
+// Decimal seconds (digits, then optionally "." and one to six digits; no sign, no blanks) of
+// at most `hi` whole seconds, as microseconds. Pure.
+bool pc_parse_seconds(const char* text, uint64_t hi, uint64_t* us);
+
+// Checks every whole-number setting and KIV_START at once, whichever backend will read them,
+// so that a bad value is an error in a window and headless alike. pc_start calls it first.
+// Main flow.
 void pc_check_settings();
