@@ -10,30 +10,171 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/pc_core.h"
 #include "platform/pc_display.h"
+#include "platform/pc_mkv.h"
+#include "platform/pc_wav.h"
 
 namespace {
 
-// The CRC is kept per stripe of two rows so that an unchanged stripe costs one memcmp.
-constexpr int STRIPE = 640;
+// --- frame CRCs ---
+
+#if defined(__x86_64__)
+// zlib's CRC-32 by carry-less multiplication: the bytes are folded 64 at a time into four
+// 128-bit lanes, the lanes into one, and that is reduced to 32 bits (Barrett). `state` is the
+// CRC register (the inverted CRC), `n` at least 64 and a multiple of 16. About five times the
+// speed of zlib's tables, which matters: a changed frame's CRC was a third of a headless run.
+#define KIV_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+KIV_CLMUL __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The next 16 bytes, stored on into `copy` too when there is one.
+struct Reader {
+  const uint8_t* p;
+  uint8_t* copy;
+  __m128i next() {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (copy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), v);
+      copy += 16;
+    }
+    p += 16;
+    return v;
+  }
+};
+
+// `copy` (may be null) receives the bytes as they are read: a frame is copied and summed in
+// one pass over it.
+KIV_CLMUL uint32_t crc_fold(uint32_t state, const uint8_t* p, size_t n, uint8_t* copy) {
+  // Powers of x modulo the polynomial, bit-reflected: folding across four lanes, across one,
+  // from 64 bits to 32, and mu and P for the reduction.
+  const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+  Reader in{p, copy};
+  __m128i x0 = _mm_xor_si128(in.next(), _mm_cvtsi32_si128(int(state)));
+  __m128i x1 = in.next(), x2 = in.next(), x3 = in.next();
+  for (n -= 64; n >= 64; n -= 64) {
+    x0 = fold(x0, k1k2, in.next());
+    x1 = fold(x1, k1k2, in.next());
+    x2 = fold(x2, k1k2, in.next());
+    x3 = fold(x3, k1k2, in.next());
+  }
+  x0 = fold(fold(fold(x0, k3k4, x1), k3k4, x2), k3k4, x3);
+  for (; n >= 16; n -= 16) x0 = fold(x0, k3k4, in.next());
+  // 128 bits to 64, to 32 (with 32 zero bits appended), then the reduction.
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), _mm_clmulepi64_si128(k3k4, x0, 0x01));
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 4), _mm_clmulepi64_si128(_mm_and_si128(x0, low32), k5, 0x00));
+  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, low32), poly, 0x10), low32);
+  t = _mm_clmulepi64_si128(t, poly, 0x00);
+  return uint32_t(_mm_extract_epi32(_mm_xor_si128(t, x0), 1));
+}
+
+// a * b modulo the polynomial, both bit-reflected as zlib keeps them: the carry-less product
+// shifted into place, its top half folded back by four zero bytes of the table-driven CRC.
+KIV_CLMUL uint32_t clmul_mod(uint32_t a, uint32_t b) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)), 0);
+  const uint64_t r = uint64_t(_mm_cvtsi128_si64(product)) << 1;
+  static const z_crc_t* table = get_crc_table();
+  uint32_t w = uint32_t(r);
+  for (int i = 0; i < 4; i++) w = (w >> 8) ^ uint32_t(table[w & 0xff]);
+  return uint32_t(r >> 32) ^ w;
+}
+
+bool have_clmul() {
+  static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return yes;
+}
+#endif
+
+// crc32 with zlib's contract (running value in, running value out); with `copy`, the bytes
+// are copied there as well.
+uint32_t crc_bytes(uint32_t crc, const uint8_t* p, size_t n, uint8_t* copy = nullptr) {
+#if defined(__x86_64__)
+  if (n >= 64 && have_clmul()) {
+    const size_t body = n & ~size_t(15);
+    crc = ~crc_fold(~crc, p, body, copy);
+    p += body;
+    n -= body;
+    if (copy) copy += body;
+  }
+#endif
+  if (copy) std::memcpy(copy, p, n);
+  return uint32_t(crc32_z(crc, p, n));
+}
+
+// The CRC of `v` moved past `op`'s count of zero bytes (op from crc32_combine_gen).
+uint32_t crc_shift(uint32_t v, uLong op) {
+#if defined(__x86_64__)
+  if (have_clmul()) return clmul_mod(uint32_t(op), v);
+#endif
+  return uint32_t(crc32_combine_op(v, 0, op));
+}
+
+// The last frame seen, to tell whether the next one changed: two thirds of the retraces of an
+// act show what the one before showed, and those cost a compare. The CRC is kept as the XOR of
+// each stripe's share (its own CRC moved past the bytes after it, as crc32_combine does), so
+// that a frame that changed costs the CRC of the stripes that changed only.
+constexpr int STRIPE = 640;  // two rows
 constexpr int STRIPES = PC_SCREEN_BYTES / STRIPE;
 
-struct CrcCache {
+struct FrameCache {
   bool valid = false;
+  uint32_t crc = 0;
+  uint32_t share[STRIPES + 1] = {};  // the DAC's is its own CRC
+  uLong shift[STRIPES] = {};
   uint8_t last[PC_SCREEN_BYTES + PC_DAC_BYTES];
-  uint32_t part[STRIPES + 1];
-  uLong op_stripe = 0, op_dac = 0;
 };
-CrcCache crc_cache;
+FrameCache frame_cache;
+
+void replace_share(FrameCache& c, int s, uint32_t share) {
+  c.crc ^= c.share[s] ^ share;
+  c.share[s] = share;
+}
+
+// Brings the cache to this frame; true when it differs from the one before (or is the first).
+bool frame_changed(const uint8_t* display, const uint8_t* dac) {
+  FrameCache& c = frame_cache;
+  uint8_t* last_dac = c.last + PC_SCREEN_BYTES;
+  if (!c.valid) {
+    c = FrameCache{};
+    for (int s = 0; s < STRIPES; s++)
+      c.shift[s] = crc32_combine_gen(z_off_t((STRIPES - 1 - s) * STRIPE + PC_DAC_BYTES));
+  } else if (std::memcmp(display, c.last, PC_SCREEN_BYTES) == 0 && std::memcmp(dac, last_dac, PC_DAC_BYTES) == 0) {
+    return false;
+  }
+  for (int s = 0; s < STRIPES; s++) {
+    const uint8_t* stripe = display + s * STRIPE;
+    uint8_t* old = c.last + s * STRIPE;
+    if (c.valid && std::memcmp(stripe, old, STRIPE) == 0) continue;
+    replace_share(c, s, crc_shift(crc_bytes(0, stripe, STRIPE, old), c.shift[s]));
+  }
+  if (!c.valid || std::memcmp(dac, last_dac, PC_DAC_BYTES) != 0)
+    replace_share(c, STRIPES, crc_bytes(0, dac, PC_DAC_BYTES, last_dac));
+  c.valid = true;
+  return true;
+}
+
+// --- the recording ---
 
 constexpr size_t BUFFER_BYTES = 1 << 16;
-constexpr uint64_t WAV_HEADER_BYTES = 44;
+constexpr uint64_t WAV_HEADER_BYTES = PC_WAV_HEADER_BYTES;
 constexpr uint64_t WAV_MAX_DATA = 0xFFFFFFD3u;  // the RIFF size field must not pass 32 bits
 // The files on disk are brought up to date this often (virtual time), so that a process killed
 // outright loses at most this much.
@@ -50,6 +191,34 @@ struct Output {
   uint64_t size = 0;  // bytes in the file
 };
 
+// The video pipe's Matroska stream. Its head names the sound's format, which is known only
+// when the sound opens (after the first retraces): pictures wait for it, but no longer than
+// MKV_WAIT_US of the clock (a run without sound then streams pictures only).
+constexpr uint64_t MKV_WAIT_US = 2000000;
+constexpr size_t MKV_AUDIO_BLOCK = 4096;  // sound frames held at most before they are sent
+constexpr uint64_t FRAME_NS = PC_FRAME_US_NUM * 1000 / PC_FRAME_US_DEN;
+
+struct Picture {
+  uint64_t time_us;
+  std::vector<uint8_t> rgb;
+};
+
+struct MkvStream {
+  bool head = false;                 // the head is out
+  std::vector<Picture> waiting;      // pictures before the head
+  bool pictures = false;             // a picture was seen
+  uint64_t first_us = 0;             // its time: the stream's sound starts there
+  uint64_t last_sent_us = 0;         // the time of the last picture sent
+  int rate = 0, channels = 0;        // the sound track's format (0: none)
+  bool carried = false;              // the open sound has the track's format
+  int bits = 16;                     // of the open sound
+  uint64_t next_frame = 0;           // the index of the next sound frame handed over
+  uint64_t floor = 0;                // frames before this one are not sent (before the
+                                     // first picture, or sent already)
+  uint64_t held_from = 0;            // the index of held[0]
+  std::vector<int16_t> held;         // interleaved frames not sent yet
+};
+
 struct Recorder {
   bool open = false;
   bool stopped = false;  // a failure ended the recording early
@@ -60,6 +229,7 @@ struct Recorder {
   uint64_t last_time_us = 0;
   FILE* pipe = nullptr;
   int channels = 0, bits = 0, rate = 0;
+  MkvStream mkv;
 };
 Recorder rec;
 Output log_out;
@@ -70,10 +240,6 @@ volatile sig_atomic_t interrupted = 0;
 std::atomic<int> signal_wav_fd{-1};
 std::atomic<uint64_t> signal_wav_size{0};
 
-void put_le(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
 // The 44-byte header of a PCM WAV holding the whole sample frames among `file_size` bytes.
 // Pure, so that a signal handler may call it.
 void wav_header(uint8_t* h, uint64_t file_size, int rate, int channels, int bits) {
@@ -81,18 +247,7 @@ void wav_header(uint8_t* h, uint64_t file_size, int rate, int channels, int bits
   uint64_t data = file_size > WAV_HEADER_BYTES ? file_size - WAV_HEADER_BYTES : 0;
   if (data > WAV_MAX_DATA) data = WAV_MAX_DATA;
   data -= block ? data % block : 0;
-  std::memcpy(h, "RIFF", 4);
-  put_le(h + 4, uint32_t(36 + data), 4);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put_le(h + 16, 16, 4);
-  put_le(h + 20, 1, 2);
-  put_le(h + 22, uint32_t(channels), 2);
-  put_le(h + 24, uint32_t(rate), 4);
-  put_le(h + 28, uint32_t(rate) * block, 4);
-  put_le(h + 32, block, 2);
-  put_le(h + 34, uint32_t(bits), 2);
-  std::memcpy(h + 36, "data", 4);
-  put_le(h + 40, uint32_t(data), 4);
+  pc_wav_header(h, uint32_t(rate), channels, bits, uint32_t(data));
 }
 
 // --- failures ---
@@ -295,45 +450,152 @@ bool pipe_write(const uint8_t* p, size_t n) {
   return true;
 }
 
-void pipe_frame(const uint8_t* display, const uint8_t* dac) {
+// The raw stream: every retrace, the picture converted again only when it changed.
+void pipe_frame(const uint8_t* display, const uint8_t* dac, bool changed) {
+  static uint8_t rgb[PC_SCREEN_BYTES * 3];
+  static bool converted = false;
+  if (changed || !converted) pc_frame_rgb(display, dac, rgb);
+  converted = true;
+  if (!pipe_write(rgb, sizeof rgb)) fail(pipe_name(), errno);
+}
+
+// --- the Matroska stream ---
+
+bool mkv_write(const uint8_t* p, size_t n) {
+  if (rec.stopped) return false;
+  if (pipe_write(p, n)) return true;
+  fail(pipe_name(), errno);
+  return false;
+}
+
+bool mkv_block(int track, uint64_t time_us, const uint8_t* data, size_t n) {
+  uint8_t head[PC_MKV_BLOCK_HEAD_BYTES];
+  return mkv_write(head, pc_mkv_block_head(head, track, time_us, n)) && mkv_write(data, n);
+}
+
+uint64_t sound_time_us(uint64_t frame) { return frame * 1000000 / uint64_t(rec.mkv.rate); }
+// The first sound frame at or after `us`, as the mixer counts them from clock 0.
+uint64_t sound_frame_at(uint64_t us) {
+  return uint64_t((unsigned __int128)us * unsigned(rec.mkv.rate) / 1000000u);
+}
+
+// Sends the held sound, from the first picture's time on.
+void mkv_send_sound() {
+  MkvStream& m = rec.mkv;
+  if (!m.head || !m.pictures || m.held.empty()) return;
+  m.floor = std::max(m.floor, sound_frame_at(m.first_us));
+  const size_t ch = size_t(m.channels);
+  if (m.held_from < m.floor) {
+    const size_t drop = size_t(std::min<uint64_t>(m.floor - m.held_from, m.held.size() / ch));
+    m.held.erase(m.held.begin(), m.held.begin() + std::ptrdiff_t(drop * ch));
+    m.held_from += drop;
+  }
+  if (m.held.empty()) return;
+  mkv_block(PC_MKV_AUDIO_TRACK, sound_time_us(m.held_from), reinterpret_cast<const uint8_t*>(m.held.data()),
+            m.held.size() * sizeof(int16_t));
+  m.held_from += m.held.size() / ch;
+  m.floor = m.held_from;
+  m.held.clear();
+}
+
+// Takes `frames` frames of the open sound (8-bit unsigned or 16-bit signed) as 16-bit.
+void mkv_take_sound(const void* data, size_t frames) {
+  MkvStream& m = rec.mkv;
+  if (!m.carried) return;
+  const size_t ch = size_t(m.channels);
+  size_t skip = 0;  // frames sent already
+  if (m.next_frame < m.floor) skip = size_t(std::min<uint64_t>(m.floor - m.next_frame, frames));
+  if (m.held.empty()) m.held_from = m.next_frame + skip;
+  const size_t from = skip * ch, to = frames * ch;
+  if (!data) {
+    m.held.insert(m.held.end(), to - from, 0);
+  } else if (m.bits == 16) {
+    const int16_t* p = static_cast<const int16_t*>(data);
+    m.held.insert(m.held.end(), p + from, p + to);
+  } else {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = from; i < to; i++) m.held.push_back(int16_t((p[i] - 128) * 256));
+  }
+  m.next_frame += frames;
+  if (m.held.size() >= MKV_AUDIO_BLOCK * ch) mkv_send_sound();
+}
+
+void mkv_send_picture(uint64_t time_us, const uint8_t* rgb) {
+  mkv_send_sound();  // what was heard before it, so the stream stays in time order
+  mkv_block(PC_MKV_VIDEO_TRACK, time_us, rgb, PC_SCREEN_BYTES * 3);
+  rec.mkv.last_sent_us = time_us;
+}
+
+// The head, with a sound track of `rate` and `channels` (0: none), then the waiting pictures.
+void mkv_start(int rate, int channels) {
+  MkvStream& m = rec.mkv;
+  PcMkvLayout layout;
+  layout.frame_ns = FRAME_NS;
+  layout.audio_rate = rate;
+  layout.audio_channels = channels;
+  m.head = true;
+  m.rate = rate;
+  m.channels = channels;
+  const std::vector<uint8_t> head = pc_mkv_head(layout);
+  if (!mkv_write(head.data(), head.size())) return;
+  for (const Picture& p : m.waiting) mkv_send_picture(p.time_us, p.rgb.data());
+  m.waiting.clear();
+}
+
+void mkv_picture(uint64_t time_us, const uint8_t* display, const uint8_t* dac) {
+  MkvStream& m = rec.mkv;
+  if (!m.pictures) {
+    m.pictures = true;
+    m.first_us = time_us;
+  }
+  if (!m.head && time_us - m.first_us > MKV_WAIT_US) mkv_start(0, 0);
   static uint8_t rgb[PC_SCREEN_BYTES * 3];
   pc_frame_rgb(display, dac, rgb);
-  if (!pipe_write(rgb, sizeof rgb)) fail(pipe_name(), errno);
+  if (!m.head) {
+    m.waiting.push_back(Picture{time_us, std::vector<uint8_t>(rgb, rgb + sizeof rgb)});
+    return;
+  }
+  mkv_send_picture(time_us, rgb);
+}
+
+// The stream's end: the last retrace's picture, if it was not sent, and the sound to the end
+// of that retrace's frame, cut or filled with silence.
+void mkv_finish() {
+  MkvStream& m = rec.mkv;
+  if (!m.pictures) return;
+  if (!m.head) mkv_start(0, 0);
+  if (m.last_sent_us != rec.last_time_us && frame_cache.valid)
+    mkv_picture(rec.last_time_us, frame_cache.last, frame_cache.last + PC_SCREEN_BYTES);
+  if (m.rate && m.carried) {
+    const uint64_t end = sound_frame_at(rec.last_time_us + FRAME_NS / 1000);
+    if (m.next_frame < end) mkv_take_sound(nullptr, size_t(end - m.next_frame));
+    const uint64_t held = m.held.size() / size_t(m.channels);
+    if (m.held_from + held > end) m.held.resize(size_t(end > m.held_from ? end - m.held_from : 0) * size_t(m.channels));
+    mkv_send_sound();
+  }
+  m = MkvStream{};
 }
 
 }  // namespace
 
 uint32_t pc_frame_crc(const uint8_t* display, const uint8_t* dac) {
-  CrcCache& c = crc_cache;
-  if (!c.op_stripe) {
-    c.op_stripe = crc32_combine_gen(STRIPE);
-    c.op_dac = crc32_combine_gen(PC_DAC_BYTES);
-  }
-  for (int s = 0; s < STRIPES; s++) {
-    const uint8_t* src = display + s * STRIPE;
-    uint8_t* old = c.last + s * STRIPE;
-    if (c.valid && std::memcmp(src, old, STRIPE) == 0) continue;
-    std::memcpy(old, src, STRIPE);
-    c.part[s] = uint32_t(crc32(0, src, STRIPE));
-  }
-  uint8_t* old_dac = c.last + PC_SCREEN_BYTES;
-  if (!c.valid || std::memcmp(dac, old_dac, PC_DAC_BYTES) != 0) {
-    std::memcpy(old_dac, dac, PC_DAC_BYTES);
-    c.part[STRIPES] = uint32_t(crc32(0, dac, PC_DAC_BYTES));
-  }
-  c.valid = true;
-  uLong crc = c.part[0];
-  for (int s = 1; s < STRIPES; s++) crc = crc32_combine_op(crc, c.part[s], c.op_stripe);
-  return uint32_t(crc32_combine_op(crc, c.part[STRIPES], c.op_dac));
+  frame_changed(display, dac);
+  return frame_cache.crc;
 }
 
 void pc_frame_rgb(const uint8_t* display, const uint8_t* dac, uint8_t* rgb) {
-  uint8_t wide[PC_DAC_BYTES];
-  for (int i = 0; i < PC_DAC_BYTES; i++) {
-    const uint8_t v = dac[i] & 63;
-    wide[i] = uint8_t(v << 2 | v >> 4);
+  // Each colour as four bytes, so that a pixel is one 4-byte store; the next pixel's store
+  // overwrites the spare byte, and the last pixel takes its three alone.
+  uint8_t wide[256 * 4];
+  for (int i = 0; i < 256; i++) {
+    for (int c = 0; c < 3; c++) {
+      const uint8_t v = dac[i * 3 + c] & 63;
+      wide[i * 4 + c] = uint8_t(v << 2 | v >> 4);
+    }
+    wide[i * 4 + 3] = 0;
   }
-  for (int i = 0; i < PC_SCREEN_BYTES; i++) std::memcpy(rgb + i * 3, wide + display[i] * 3, 3);
+  for (int i = 0; i < PC_SCREEN_BYTES - 1; i++) std::memcpy(rgb + i * 3, wide + display[i] * 4, 4);
+  std::memcpy(rgb + (PC_SCREEN_BYTES - 1) * 3, wide + display[PC_SCREEN_BYTES - 1] * 4, 3);
 }
 
 bool pc_write_png(const std::string& path, const uint8_t* rgb, int width, int height) {
@@ -397,11 +659,16 @@ bool pc_record_open(const PcRecordSettings& settings) {
 bool pc_record_active() { return rec.open; }
 
 uint32_t pc_record_frame(uint64_t time_us, const uint8_t* display, const uint8_t* dac) {
-  const uint32_t crc = pc_frame_crc(display, dac);
+  const bool changed = frame_changed(display, dac);
+  const uint32_t crc = frame_cache.crc;
   if (!rec.open || rec.stopped) return crc;
   if (log_out.fd >= 0) log_line(time_us, crc);
+  if (!rec.stopped) rec.last_time_us = time_us;
   if (!rec.stopped && !rec.settings.dir.empty()) snapshot(time_us, display, dac);
-  if (!rec.stopped && rec.pipe) pipe_frame(display, dac);
+  if (!rec.stopped && rec.pipe) {
+    if (rec.settings.pipe_format == PcPipeFormat::raw) pipe_frame(display, dac, changed);
+    else if (changed || !rec.mkv.pictures) mkv_picture(time_us, display, dac);
+  }
   if (!rec.stopped && time_us >= rec.next_sync_us) {
     rec.next_sync_us = time_us + SYNC_US;
     if (!sync_wav() || !sync_log()) stop_recording();
@@ -409,12 +676,21 @@ uint32_t pc_record_frame(uint64_t time_us, const uint8_t* display, const uint8_t
   return crc;
 }
 
-bool pc_record_audio_open(int rate, int channels, int bits) {
+bool pc_record_audio_open(int rate, int channels, int bits, uint64_t first_frame) {
   pc_record_audio_close();
   if (!rec.open || rec.stopped || rec.settings.dir.empty()) return true;  // the sound is discarded
   rec.rate = rate;
   rec.channels = channels;
   rec.bits = bits;
+  if (rec.pipe && rec.settings.pipe_format == PcPipeFormat::mkv) {
+    MkvStream& m = rec.mkv;
+    mkv_send_sound();
+    if (!m.head) mkv_start(rate, channels);
+    // The stream's sound track has one format: sound of another is not carried.
+    m.carried = m.rate == rate && m.channels == channels && (bits == 8 || bits == 16);
+    m.bits = bits;
+    m.next_frame = first_frame;
+  }
   if (open_output(wav_out, rec.settings.dir + "/audio.wav") < 0) {
     fail(wav_out.path, errno);
     return true;
@@ -427,6 +703,7 @@ bool pc_record_audio_open(int rate, int channels, int bits) {
 
 void pc_record_audio(const void* data, size_t frames) {
   if (wav_out.fd < 0 || rec.stopped) return;
+  if (rec.mkv.head) mkv_take_sound(data, frames);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   size_t bytes = frames * size_t(rec.channels * rec.bits / 8);
   while (bytes > 0) {
@@ -450,6 +727,7 @@ void pc_record_audio_close() {
 
 bool pc_record_close() {
   if (!rec.open) return true;
+  if (!rec.stopped && rec.pipe && rec.settings.pipe_format == PcPipeFormat::mkv) mkv_finish();
   if (!rec.stopped) stop_recording();
   const bool ok = !rec.failed;
   rec = Recorder{};
@@ -466,6 +744,31 @@ void pc_record_signal_close() {
   wav_header(h, signal_wav_size.load(), rec.rate, rec.channels, rec.bits);
   if (pwrite(fd, h, sizeof h, 0) < 0) return;
 }
+
+bool pc_record_read_options(PcRecordSettings& settings) {
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  const std::string format = value("KIV_VIDEO_PIPE_FORMAT");
+  if (format == "mkv") {
+    settings.pipe_format = PcPipeFormat::mkv;
+  } else if (format == "raw" || format.empty()) {
+    settings.pipe_format = PcPipeFormat::raw;
+  } else {
+    std::fprintf(stderr, "kiv: KIV_VIDEO_PIPE_FORMAT=%s: want raw or mkv\n", format.c_str());
+    return false;
+  }
+  const std::string audio = value("KIV_RECORD_AUDIO");
+  if (audio != "hq" && !audio.empty()) {
+    std::fprintf(stderr, "kiv: KIV_RECORD_AUDIO=%s: want hq\n", audio.c_str());
+    return false;
+  }
+  settings.audio_hq = audio == "hq";
+  return true;
+}
+
+bool pc_record_audio_hq() { return rec.open && !rec.stopped && rec.settings.audio_hq; }
 
 std::string pc_record_dir() { return rec.open ? rec.settings.dir : ""; }
 uint64_t pc_record_last_time_us() { return rec.last_time_us; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Brings the show up to date and plays it: in a window when a display can be opened, otherwise
 # headless on the virtual clock, recorded into the folder it names (default: recording/; with
-# ffmpeg installed also recording/show.mp4).
+# ffmpeg installed, scripts/record.sh makes recording/show.mp4 of both acts).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -14,7 +14,8 @@ usage: scripts/play.sh
 Builds what the show needs (only what changed since the last run) into build/ (or
 KIV_BUILD_DIR) and starts its show/launcher, which asks its six questions (with no terminal every answer is yes) and
 runs act one and act two. With a display it opens a window; without one it plays headless and
-records into recording/ (frames.log, audio.wav, and show.mp4 when ffmpeg is installed).
+records into recording/: with ffmpeg installed scripts/record.sh makes show.mp4 of both acts
+(their frames.log and audio.wav in act1/ and act2/), otherwise frames.log and audio.wav.
 The first run installs the packages playing needs (scripts/install-deps.sh --play).
 
 Keys in the window:
@@ -23,6 +24,7 @@ Keys in the window:
   Ctrl-Alt-Del    emergency exit
   Alt+Enter       fullscreen on and off
   F12, PrintScreen  screenshot into KIV_SCREENSHOTS (default: the current folder)
+  F9              skip ten seconds ahead
   closing the window quits (act one then stops the show)
 
 Settings (environment):
@@ -35,7 +37,10 @@ Settings (environment):
   KIV_RECORD=DIR             record frames.log and audio.wav into DIR (default here: recording/)
   KIV_SNAPSHOTS=T1,T2,...    with KIV_RECORD: DIR/snap_T.png of the frame shown at T ms
   KIV_VIDEO_PIPE=CMD         with KIV_RECORD: every frame as raw RGB24 320x200 to CMD
+  KIV_VIDEO_PIPE_FORMAT=mkv  the pipe carries a Matroska stream: changed frames with their times, and the sound
+  KIV_RECORD_AUDIO=hq        while recording: mix the sound at 44100 Hz 16-bit
   KIV_KEYS=T:KEY,...         headless key script: press KEY at T ms
+  KIV_START=SECONDS          start each act at that moment of it (e.g. 100 or 16.5)
   KIV_MAX_SECONDS=N          headless: stop after N seconds of virtual time (default 1800)
   KIV_SDL_STATS=0|1          window: print frame and CPU statistics at exit
 HELP
@@ -70,10 +75,12 @@ fi
 if [ "$headless" = 1 ]; then
   export KIV_RECORD="${KIV_RECORD:-$root/recording}"
   mkdir -p "$KIV_RECORD"
-  if command -v ffmpeg >/dev/null && [ -z "${KIV_VIDEO_PIPE:-}" ]; then
-    export KIV_VIDEO_PIPE="ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s 320x200 -framerate 125875/1796 -i - -vf scale=960:720:flags=neighbor -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p '$KIV_RECORD/video.mp4'"
-  fi
   echo "No display: playing headless, recording into $KIV_RECORD"
+  # With ffmpeg, both acts go into one video with sound (each act's frames.log and audio.wav
+  # in act1/ and act2/); a video pipe of the viewer's own leaves it to the launcher.
+  if command -v ffmpeg >/dev/null && [ -z "${KIV_VIDEO_PIPE:-}" ]; then
+    KIV_SHOW_DIR="$build/show" exec "$root/scripts/record.sh" --act both "$KIV_RECORD/show.mp4"
+  fi
 fi
 
 # The launcher asks its six questions; without a terminal to answer them, every answer is yes.
@@ -84,8 +91,4 @@ else
   printf yyyyyy | ./launcher || status=$?
 fi
 
-if [ "$headless" = 1 ] && [ -f "$KIV_RECORD/video.mp4" ] && [ -f "$KIV_RECORD/audio.wav" ]; then
-  ffmpeg -loglevel error -y -i "$KIV_RECORD/video.mp4" -i "$KIV_RECORD/audio.wav" -c:v copy -c:a aac \
-    -shortest "$KIV_RECORD/show.mp4" && echo "Video with sound: $KIV_RECORD/show.mp4"
-fi
 exit "$status"

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/pc_wav.h"
+
 [[maybe_unused]] static const char rcsid[] = "$Id: SNDFILE.C 1.2 1996/03/28 14:02:37 zorvath Exp $";
 
 namespace {
@@ -14,16 +16,6 @@ namespace {
 uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 uint32_t be16(const unsigned char* p) { return p[0] << 8 | p[1]; }
-
-void put16(std::vector<char>* out, uint32_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>(v >> 8 & 0xFF));
-}
-void put32(std::vector<char>* out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-void put_id(std::vector<char>* out, const char* id) { out->insert(out->end(), id, id + 4); }
 
 }  // namespace
 
@@ -115,20 +107,9 @@ const char* sndfile_check_wav(const std::vector<char>& data, std::vector<char>* 
   if (rate == 0 || rate > 1000000) return "Not a WAV file";
   const uint32_t align = bits / 8;
   sample_bytes -= sample_bytes % align;
-  clean->clear();
-  put_id(clean, "RIFF");
-  put32(clean, static_cast<uint32_t>(36 + sample_bytes));
-  put_id(clean, "WAVE");
-  put_id(clean, "fmt ");
-  put32(clean, 16);
-  put16(clean, 1);
-  put16(clean, 1);
-  put32(clean, rate);
-  put32(clean, rate * align);
-  put16(clean, align);
-  put16(clean, bits);
-  put_id(clean, "data");
-  put32(clean, static_cast<uint32_t>(sample_bytes));
+  uint8_t header[PC_WAV_HEADER_BYTES];
+  pc_wav_header(header, rate, 1, static_cast<int>(bits), static_cast<uint32_t>(sample_bytes));
+  clean->assign(reinterpret_cast<const char*>(header), reinterpret_cast<const char*>(header) + sizeof header);
   clean->insert(clean->end(), reinterpret_cast<const char*>(samples),
                 reinterpret_cast<const char*>(samples) + sample_bytes);
   return nullptr;

@@ -4,6 +4,7 @@
 #include "kernel/syserror.h"
 #include "platform/pc_audio.h"
 #include "platform/pc_clock.h"
+#include "platform/pc_record.h"
 #include "sound/clockdrv.h"
 #include "sound/sound.h"
 
@@ -23,7 +24,13 @@ const char* no_device = nullptr;
 
 bool sound_start_deferred(const SoundSetup& setup) {
   no_device = nullptr;
-  if (!sound_start_on(setup, &sound_output_platform)) return false;
+  // A recording asked for high quality (KIV_RECORD_AUDIO=hq) mixes at 44100 Hz, 16-bit.
+  SoundSetup mix = setup;
+  if (!setup.silent && pc_record_audio_hq()) {
+    mix.mix_rate = 44100;
+    mix.mode |= SOUND_16BIT;
+  }
+  if (!sound_start_on(mix, &sound_output_platform)) return false;
   if (!setup.silent) no_device = pc_audio_missing();  // also while a recording takes the sound
   return true;
 }

@@ -1,4 +1,7 @@
-// What the guard words and the checked writes cost a headless act-one run (goal: under 1% each).
+// What a recording costs: the guard words' and the checked writes' share of a headless act-one
+// run (goal: under 1% each), how much faster than real time act one runs headless with its
+// recording (goal: at least 1000 times), and scripts/record.sh making act one's MP4 at 1600x1200,
+// ffmpeg included (goal: at least 10 times faster than real time).
 //
 // Each run of the act is a child process, so that every run starts from a fresh process and its
 // CPU time is its own. Three variants run back to back, round after round:
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/whole_act.h"
 #include "kernel/sysmem.h"
 #include "platform/pc_audio.h"
 #include "platform/pc_core.h"
@@ -176,6 +180,45 @@ void BM_AllocAndFreeOneBlock(benchmark::State& state) {
   reset_mem();
 }
 BENCHMARK(BM_AllocAndFreeOneBlock)->Arg(0)->Arg(1);
+
+// Act one headless, recording into a folder, as the golden test and play.sh run it.
+void BM_ActOneRecordedHeadless(benchmark::State& state) {
+  state.SetLabel("goal: at least 1000 times faster than real time");
+  kiv_bench_whole_act(state, "kiv1.dat");
+}
+BENCHMARK(BM_ActOneRecordedHeadless)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// scripts/record.sh --act 1 --size 1600x1200: the act streamed to ffmpeg and encoded with its
+// sound; the counter is the act's length over the whole run's wall time.
+void BM_RecordShActOne1600x1200(benchmark::State& state) {
+  state.SetLabel("goal: at least 10 times faster than real time, ffmpeg included");
+  if (std::system("command -v ffmpeg > /dev/null") != 0) {
+    state.SkipWithError("ffmpeg is not installed");
+    return;
+  }
+  const fs::path dir = fs::temp_directory_path() / "kiv_bench_record_sh";
+  double wall = 0;
+  for (auto _ : state) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string command = "KIV_SHOW_DIR='" + std::string(KIV_SHOW_DIR) + "' KIV_RECORD='" + dir.string() +
+                                "/rec' '" + KIV_SOURCE_DIR + "/scripts/record.sh' --act 1 --size 1600x1200 '" +
+                                dir.string() + "/show.mp4' > /dev/null 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("record.sh failed");
+      return;
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::ifstream log(dir / "rec" / "act1" / "frames.log");
+  long long t = 0, last = 0;
+  std::string crc;
+  while (log >> t >> crc) last = t;
+  state.counters["times_real_time"] = wall > 0 ? double(last) / 1e6 * double(state.iterations()) / wall : 0;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_RecordShActOne1600x1200)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

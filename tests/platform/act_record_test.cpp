@@ -1,5 +1,6 @@
-// Act one recorded headless as a user runs it: with its standard streams closed, and stopped
-// by a signal while a slow video pipe holds it back.
+// Act one recorded headless as a user runs it: with its standard streams closed, stopped by a
+// signal while a slow video pipe holds it back, with the sound mixed at either quality; and
+// scripts/record.sh making an MP4 of the acts, checked with ffprobe.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 #include "tests/scratch.h"
@@ -120,6 +123,128 @@ TEST_F(ActRecord, AStopSignalLeavesAWholeRecording) {
     const double last = double(check_frame_log()) / 1e6;
     EXPECT_GT(last, 1.9);
     EXPECT_NEAR(wav_seconds(), last, 0.1);
+  }
+}
+
+TEST_F(ActRecord, TheSoundIsMixedAtTheActsRateOrAtHighQualityWhenAskedFor) {
+  struct Case {
+    const char* audio;  // KIV_RECORD_AUDIO
+    uint32_t rate, bits;
+  };
+  for (const Case c : {Case{"", 22050, 8}, Case{"hq", 44100, 16}}) {
+    SCOPED_TRACE(c.audio);
+    fs::remove_all(dir / "rec");
+    const ProgramRun run = kiv_run_program({(dir / "kiv1.dat").string()},
+                                           {.dir = dir.string(),
+                                            .env = {{"KIV_VIDEO", "headless"}, {"KIV_RECORD", "rec"},
+                                                    {"KIV_RECORD_AUDIO", c.audio}, {"KIV_MAX_SECONDS", "2"}}});
+    EXPECT_EQ(run.status, 2) << run.err;  // stopped at KIV_MAX_SECONDS
+    const std::string wav = kiv_read_text((dir / "rec" / "audio.wav").string());
+    ASSERT_GE(wav.size(), 44u);
+    auto le = [&](size_t at, int n) {
+      uint32_t v = 0;
+      for (int i = n - 1; i >= 0; i--) v = v << 8 | uint8_t(wav[at + i]);
+      return v;
+    };
+    EXPECT_EQ(le(24, 4), c.rate);
+    EXPECT_EQ(le(34, 2), c.bits);
+    EXPECT_EQ(le(22, 2), 2u);
+    EXPECT_NEAR(wav_seconds(), 2.0, 0.05);
+  }
+}
+
+// What ffprobe says of a file's streams: one key=value map per stream.
+std::vector<std::map<std::string, std::string>> probe(const fs::path& file) {
+  const fs::path text = file.string() + ".probe";
+  const std::string command = "ffprobe -v error -count_frames -show_entries "
+                              "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,duration "
+                              "-of default=nw=1 '" + file.string() + "' > '" + text.string() + "'";
+  std::vector<std::map<std::string, std::string>> streams;
+  if (std::system(command.c_str()) != 0) return streams;
+  std::istringstream lines(kiv_read_text(text.string()));
+  fs::remove(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (line.compare(0, eq, "codec_name") == 0) streams.emplace_back();
+    if (!streams.empty()) streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return streams;
+}
+
+size_t lines_of(const fs::path& file) {
+  const std::string text = kiv_read_text(file.string());
+  return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(ActRecord, RecordShMakesOneMp4WithAFramePerRetraceAndItsSound) {
+  if (std::system("command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null") != 0)
+    GTEST_SKIP() << "ffmpeg is not installed";
+  struct Case {
+    const char* act;
+    const char* size;
+    int width, height;
+    std::vector<const char*> logs;  // the acts' frame logs under KIV_RECORD
+  };
+  const Case cases[] = {
+      {"1", "1600x1200", 1600, 1200, {"act1"}},
+      {"both", "native", 320, 200, {"act1", "act2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.act);
+    const fs::path out = dir / "out", tmp = dir / "tmp", keep = dir / "keep";
+    for (const fs::path& p : {out, tmp, keep}) {
+      fs::remove_all(p);
+      fs::create_directories(p);
+    }
+    const ProgramRun run = kiv_run_program(
+        {"/bin/bash", std::string(KIV_SOURCE_DIR) + "/scripts/record.sh", "--act", c.act, "--size", c.size,
+         (out / "show.mp4").string()},
+        {.env = {{"KIV_SHOW_DIR", KIV_SHOW_DIR}, {"KIV_MAX_SECONDS", "3"}, {"KIV_RECORD", keep.string()},
+                 {"TMPDIR", tmp.string()}}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    size_t retraces = 0;
+    for (const char* log : c.logs) retraces += lines_of(keep / log / "frames.log");
+    EXPECT_GE(retraces, 200u * c.logs.size());
+    const auto streams = probe(out / "show.mp4");
+    ASSERT_EQ(streams.size(), 2u);
+    auto video = streams[0], audio = streams[1];
+    if (video["codec_type"] != "video") std::swap(video, audio);
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], std::to_string(c.width));
+    EXPECT_EQ(video["height"], std::to_string(c.height));
+    EXPECT_EQ(video["r_frame_rate"], "125875/1796");
+    EXPECT_EQ(video["nb_read_frames"], std::to_string(retraces));
+    EXPECT_EQ(audio["codec_name"], "aac");
+    const double frame = 1796.0 / 125875, length = double(retraces) * frame;
+    EXPECT_NEAR(std::stod(video["duration"]), length, frame / 2);
+    EXPECT_NEAR(std::stod(audio["duration"]), length, frame);
+    // Nothing left behind: the MP4 alone in its folder, no temporary files.
+    std::vector<std::string> left;
+    for (const fs::path& p : {out, tmp})
+      for (const auto& e : fs::directory_iterator(p)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"show.mp4"});
+  }
+}
+
+TEST_F(ActRecord, RecordShSaysWhatItWantsOfABadArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--act", "3"}, "record.sh: --act wants 1, 2 or both, not \"3\"\n"},
+      {{"--size", "640x480"}, "record.sh: --size wants 1600x1200, 960x720 or native, not \"640x480\"\n"},
+      {{"--fast"}, "record.sh: unknown option --fast (scripts/record.sh --help says how)\n"},
+      {{"a.mp4", "b.mp4"}, "record.sh: one output file only\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"/bin/bash", std::string(KIV_SOURCE_DIR) + "/scripts/record.sh"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = kiv_run_program(argv, {.dir = dir.string(), .env = {{"KIV_SHOW_DIR", KIV_SHOW_DIR}}});
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, c.message);
   }
 }
 

@@ -8,16 +8,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/pc_audio.h"
 #include "platform/pc_clock.h"
 #include "platform/pc_core.h"
 #include "platform/pc_dos.h"
+#include "platform/pc_mkv.h"
 #include "platform/pc_record.h"
 #include "platform/pc_test.h"
+#include "platform/pc_wav.h"
 
 namespace {
 
@@ -49,6 +54,57 @@ TEST(Record, CrcMatchesOnePassOverPixelsAndDac) {
     if (c.pixel >= 0) display[c.pixel] = c.value;
     if (c.dac_byte >= 0) dac[c.dac_byte] = c.value;
     EXPECT_EQ(pc_frame_crc(display, dac), whole_crc(display, dac)) << c.pixel << " " << c.dac_byte;
+  }
+}
+
+TEST(Record, CrcOfBusyFramesMatchesOnePass) {
+  // Frames full of noise, then steps that change only the palette or only a few pixels: the
+  // fast CRC over whole frames, and the palette-only shortcut, against zlib's one pass.
+  static uint8_t display[PC_SCREEN_BYTES];
+  uint8_t dac[PC_DAC_BYTES];
+  std::mt19937 noise(7);
+  for (uint8_t& b : display) b = uint8_t(noise());
+  for (uint8_t& b : dac) b = uint8_t(noise() & 63);
+  for (int step = 0; step < 40; step++) {
+    switch (step % 4) {
+      case 0: dac[noise() % PC_DAC_BYTES] = uint8_t(noise() & 63); break;
+      case 1: display[noise() % PC_SCREEN_BYTES] ^= 0x55; break;
+      case 2: for (uint8_t& b : display) b = uint8_t(noise()); break;
+      case 3: break;  // the same frame again
+    }
+    EXPECT_EQ(pc_frame_crc(display, dac), whole_crc(display, dac)) << "step " << step;
+  }
+}
+
+TEST(Record, WavHeaderHoldsTheFormatAndSizes) {
+  struct Case {
+    uint32_t rate;
+    int channels, bits;
+    uint32_t data;
+    uint32_t byte_rate;
+    uint16_t align;
+  };
+  for (const Case c : {Case{22050, 2, 8, 1000, 44100, 2}, Case{44100, 2, 16, 7, 176400, 4},
+                       Case{15000, 1, 16, 30000, 30000, 2}, Case{8000, 1, 8, 0, 8000, 1}}) {
+    uint8_t h[PC_WAV_HEADER_BYTES];
+    pc_wav_header(h, c.rate, c.channels, c.bits, c.data);
+    auto le = [&](int at, int n) {
+      uint32_t v = 0;
+      for (int i = n - 1; i >= 0; i--) v = v << 8 | h[at + i];
+      return v;
+    };
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(h), 4), "RIFF");
+    EXPECT_EQ(le(4, 4), 36 + c.data);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(h) + 8, 8), "WAVEfmt ");
+    EXPECT_EQ(le(16, 4), 16u);
+    EXPECT_EQ(le(20, 2), 1u);
+    EXPECT_EQ(le(22, 2), uint32_t(c.channels));
+    EXPECT_EQ(le(24, 4), c.rate);
+    EXPECT_EQ(le(28, 4), c.byte_rate);
+    EXPECT_EQ(le(32, 2), c.align);
+    EXPECT_EQ(le(34, 2), uint32_t(c.bits));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(h) + 36, 4), "data");
+    EXPECT_EQ(le(40, 4), c.data);
   }
 }
 
@@ -275,6 +331,202 @@ TEST(Record, TheWavHeaderCountsTheSoundOnDiskEverySecond) {
   pc_record_close();
   EXPECT_NEAR(left_in(dir).wav_seconds, 2.5, 0.011);
   pc_test_reset();
+}
+
+// --- the Matroska stream of the video pipe ---
+
+struct MkvBlock {
+  int track;
+  uint64_t time_us;
+  std::string data;
+};
+
+struct MkvRead {
+  bool head = false;  // the EBML header and a segment of unknown size
+  int tracks = 0;
+  std::vector<MkvBlock> blocks;
+};
+
+// An EBML number at `at`: an ID keeps its length marker, a size or track number drops it.
+uint64_t ebml_number(const std::string& b, size_t& at, bool keep_marker) {
+  if (at >= b.size()) return 0;
+  const uint8_t first = uint8_t(b[at]);
+  int n = 1;
+  while (n <= 8 && !(first & (0x80 >> (n - 1)))) n++;
+  uint64_t v = keep_marker ? first : first & (0xFF >> n);
+  for (int i = 1; i < n && at + i < b.size(); i++) v = v << 8 | uint8_t(b[at + i]);
+  at += size_t(n);
+  return v;
+}
+
+uint64_t ebml_uint(const std::string& b, size_t at, uint64_t n) {
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < n; i++) v = v << 8 | uint8_t(b[at + i]);
+  return v;
+}
+
+MkvRead read_mkv(const std::string& b) {
+  MkvRead r;
+  size_t at = 0;
+  if (ebml_number(b, at, true) != 0x1A45DFA3) return r;
+  at += ebml_number(b, at, false);
+  if (ebml_number(b, at, true) != 0x18538067 || ebml_number(b, at, false) != (uint64_t(1) << 56) - 1) return r;
+  r.head = true;
+  while (at < b.size()) {
+    const uint64_t id = ebml_number(b, at, true), size = ebml_number(b, at, false);
+    const size_t end = at + size;
+    if (id == 0x1654AE6B) {  // tracks: count the entries
+      for (size_t p = at; p < end;) {
+        if (ebml_number(b, p, true) == 0xAE) r.tracks++;
+        p += ebml_number(b, p, false);
+      }
+    } else if (id == 0x1F43B675) {  // a cluster: its time, then its one block
+      MkvBlock block{0, 0, ""};
+      for (size_t p = at; p < end;) {
+        const uint64_t child = ebml_number(b, p, true), n = ebml_number(b, p, false);
+        if (child == 0xE7) block.time_us = ebml_uint(b, p, n);
+        if (child == 0xA3) {
+          size_t q = p;
+          block.track = int(ebml_number(b, q, false));
+          q += 3;  // time offset and flags
+          block.data = b.substr(q, p + n - q);
+        }
+        p += n;
+      }
+      r.blocks.push_back(block);
+    }
+    at = end;
+  }
+  return r;
+}
+
+TEST(RecordMkv, TheStreamHoldsTheChangedFramesAndTheSoundOfTheirSpan) {
+  struct Case {
+    int bits;  // 0: no sound
+    int tracks;
+  };
+  for (const Case c : {Case{16, 2}, Case{8, 2}, Case{0, 1}}) {
+    SCOPED_TRACE(c.bits);
+    const std::string dir = temp_dir();
+    const std::string command = "cat > " + dir + "/stream.mkv";
+    setenv("KIV_VIDEO_PIPE_FORMAT", "mkv", 1);
+    start_recording(dir, command.c_str(), false);
+    unsetenv("KIV_VIDEO_PIPE_FORMAT");
+    if (c.bits) pc_audio_open(22050, 2, c.bits);
+    // 3 s in steps of 20 ms (441 frames of sound each, its value from the step's number); the
+    // picture changes every other step, and not at all in the last second.
+    static int16_t wide[2 * 441];
+    static uint8_t narrow[2 * 441];
+    for (int i = 0; i < 150; i++) {
+      if (i % 2 == 0 && i < 100) pc_display_memory()[i] = uint8_t(i + 1);
+      for (int k = 0; k < 2 * 441; k++) {
+        wide[k] = int16_t(i % 100 * 100);
+        narrow[k] = uint8_t(128 + i % 100);
+      }
+      if (c.bits) pc_audio_write(c.bits == 16 ? static_cast<const void*>(wide) : narrow, 441);
+      pc_delay_ms(20);
+    }
+    ASSERT_TRUE(pc_record_close());
+    pc_test_reset();
+
+    // The frames that differ from the one before, and the last.
+    std::istringstream log(slurp(dir + "/frames.log"));
+    std::vector<uint64_t> changed;
+    unsigned long long t = 0, first = 0, last = 0;
+    std::string crc, before;
+    while (log >> t >> crc) {
+      if (changed.empty()) first = t;
+      if (crc != before) changed.push_back(t);
+      before = crc;
+      last = t;
+    }
+    if (changed.back() != last) changed.push_back(last);
+    const MkvRead r = read_mkv(slurp(dir + "/stream.mkv"));
+    ASSERT_TRUE(r.head);
+    EXPECT_EQ(r.tracks, c.tracks);
+    std::vector<uint64_t> pictures;
+    uint64_t sound_frames = 0, sound_from = UINT64_MAX, previous_sound = 0;
+    for (const MkvBlock& b : r.blocks) {
+      if (b.track == PC_MKV_VIDEO_TRACK) {
+        EXPECT_EQ(b.data.size(), size_t(PC_SCREEN_BYTES * 3));
+        pictures.push_back(b.time_us);
+        continue;
+      }
+      ASSERT_EQ(b.track, PC_MKV_AUDIO_TRACK);
+      EXPECT_GE(b.time_us, previous_sound);
+      previous_sound = b.time_us;
+      const uint64_t at = b.time_us == 0 ? 0 : (b.time_us * 22050 + 999999) / 1000000;  // its first frame
+      if (sound_from == UINT64_MAX) sound_from = at;
+      EXPECT_EQ(at, sound_from + sound_frames) << "the blocks follow each other without a gap";
+      // Each frame's value tells the step that wrote it; past the last step it is silence.
+      for (size_t k = 0; k < b.data.size() / 4; k++) {
+        const uint64_t frame = at + k;
+        const int step = int(frame / 441);
+        int16_t left;
+        std::memcpy(&left, b.data.data() + 4 * k, 2);
+        const int want = step >= 150 ? 0 : step % 100 * (c.bits == 16 ? 100 : 256);
+        if (left != want) {
+          ADD_FAILURE() << "frame " << frame << ": " << left << ", want " << want;
+          break;
+        }
+      }
+      sound_frames += b.data.size() / 4;
+    }
+    EXPECT_EQ(pictures, changed);
+    EXPECT_GT(changed.size(), 20u);
+    if (c.bits) {
+      // From the first retrace to the end of the last one's frame.
+      EXPECT_EQ(sound_from, first * 22050 / 1000000);
+      EXPECT_EQ(sound_from + sound_frames, (last + 14268) * 22050 / 1000000);
+    } else {
+      EXPECT_EQ(sound_frames, 0u);
+    }
+  }
+}
+
+TEST(RecordMkv, SettingsTakeTheirValuesOrSayWhatTheyWant) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::string error;  // "" when the value is taken
+    PcPipeFormat format;
+    bool hq;
+  };
+  const Case cases[] = {
+      {"KIV_VIDEO_PIPE_FORMAT", "mkv", "", PcPipeFormat::mkv, false},
+      {"KIV_VIDEO_PIPE_FORMAT", "raw", "", PcPipeFormat::raw, false},
+      {"KIV_VIDEO_PIPE_FORMAT", "", "", PcPipeFormat::raw, false},
+      {"KIV_VIDEO_PIPE_FORMAT", "webm", "kiv: KIV_VIDEO_PIPE_FORMAT=webm: want raw or mkv\n", PcPipeFormat::raw, false},
+      {"KIV_RECORD_AUDIO", "hq", "", PcPipeFormat::raw, true},
+      {"KIV_RECORD_AUDIO", "", "", PcPipeFormat::raw, false},
+      {"KIV_RECORD_AUDIO", "HQ", "kiv: KIV_RECORD_AUDIO=HQ: want hq\n", PcPipeFormat::raw, false},
+  };
+  for (const Case& c : cases) {
+    setenv(c.name, c.value, 1);
+    PcRecordSettings settings;
+    testing::internal::CaptureStderr();
+    const bool ok = pc_record_read_options(settings);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error) << c.name << "=" << c.value;
+    unsetenv(c.name);
+    EXPECT_EQ(ok, c.error.empty()) << c.name << "=" << c.value;
+    if (!ok) continue;
+    EXPECT_EQ(settings.pipe_format, c.format) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.audio_hq, c.hq) << c.name << "=" << c.value;
+  }
+}
+
+TEST(RecordMkv, HighQualitySoundIsAskedForOnlyWhileARecordingAsksForIt) {
+  EXPECT_FALSE(pc_record_audio_hq());
+  for (bool hq : {false, true}) {
+    const std::string dir = temp_dir();
+    if (hq) setenv("KIV_RECORD_AUDIO", "hq", 1);
+    start_recording(dir, nullptr, false);
+    unsetenv("KIV_RECORD_AUDIO");
+    EXPECT_EQ(pc_record_audio_hq(), hq);
+    pc_record_close();
+    EXPECT_FALSE(pc_record_audio_hq());
+    pc_test_reset();
+  }
 }
 
 // --- signals ---

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pc_wav.h"
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -235,16 +237,11 @@ std::vector<int16_t> synthEffect(const char* file) {
 }
 
 std::vector<uint8_t> wavImage(const std::vector<int16_t>& s, uint32_t rate) {
-  std::vector<uint8_t> w;
-  auto u16 = [&](uint32_t v) { w.push_back(v & 0xFF); w.push_back(v >> 8 & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  auto id = [&](const char* t) {
-    for (int i = 0; i < 4; i++) w.push_back(static_cast<uint8_t>(t[i]));
-  };
-  const uint32_t bytes = static_cast<uint32_t>(s.size() * 2);
-  id("RIFF"); u32(36 + bytes); id("WAVE");
-  id("fmt "); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-  id("data"); u32(bytes);
-  for (int16_t v : s) u16(static_cast<uint16_t>(v));
+  std::vector<uint8_t> w(PC_WAV_HEADER_BYTES);
+  pc_wav_header(w.data(), rate, 1, 16, static_cast<uint32_t>(s.size() * 2));
+  for (int16_t v : s) {
+    w.push_back(static_cast<uint8_t>(v & 0xFF));
+    w.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+  }
   return w;
 }
