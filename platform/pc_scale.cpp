@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +34,22 @@ PixelShape uniform_pixel(int w, int h) {
   for (const PixelShape& s : near)
     if (PC_SCREEN_W * s.w <= w && PC_SCREEN_H * s.h <= h) return s;
   return {1, 1};
+}
+
+// One painted row into the window's pixels. The window's pixels are only written, and a whole
+// picture (megabytes in a large window) passes through the caches only to be evicted before the
+// display server reads it: stores that go around the caches spare the read of every line they
+// fill and leave the caches to the show.
+void put_row(uint8_t* out, const uint8_t* line, size_t bytes) {
+#if defined(__SSE2__)
+  size_t i = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
+  std::memcpy(out, line, i);
+  for (; i + 16 <= bytes; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)));
+  std::memcpy(out + i, line + i, bytes - i);
+#else
+  std::memcpy(out, line, bytes);
+#endif
 }
 
 }  // namespace
@@ -69,6 +88,7 @@ void pc_scaler_setup(PcScaler& s, const PcPixels& target, bool integer_scale) {
   s.columns.clear();
   for (int x = s.x0; x < x1; x++)
     s.columns.push_back(uint16_t((int64_t(2 * (x - p.x) + 1) * PC_SCREEN_W) / (2 * int64_t(p.w))));
+  s.repeat = p.x >= 0 && p.x + p.w <= target.w && p.w % PC_SCREEN_W == 0 ? p.w / PC_SCREEN_W : 0;
   s.line.assign(s.columns.size() * size_t(s.target.bytes_per_pixel), 0);
   // Window row j of the picture shows display row ((2j + 1) * 200) / (2h): walk the rows once.
   const int y_lo = std::max(p.y, 0), y_hi = std::min(p.y + p.h, target.h);
@@ -102,15 +122,26 @@ void pc_scaler_paint(PcScaler& s, const uint8_t* screen, const uint32_t colours[
     if (a == b) continue;  // a display row that falls between window rows when shrunk
     const uint8_t* src = screen + y * PC_SCREEN_W;
     uint8_t* out = t.pixels + size_t(a) * size_t(t.pitch) + size_t(s.x0) * size_t(t.bytes_per_pixel);
-    if (t.bytes_per_pixel == 4) {
+    if (t.bytes_per_pixel == 4 && s.repeat > 0) {
+      // The usual window, a whole multiple of 320 columns wide: each pixel's colour is looked
+      // up once and stored `repeat` times.
+      uint32_t* o = reinterpret_cast<uint32_t*>(s.line.data());
+      for (int x = 0; x < PC_SCREEN_W; x++) {
+        const uint32_t v = colours[src[x]];
+        for (int k = 0; k < s.repeat; k++) *o++ = v;
+      }
+    } else if (t.bytes_per_pixel == 4) {
       uint32_t* o = reinterpret_cast<uint32_t*>(s.line.data());
       for (size_t i = 0; i < n; i++) o[i] = colours[src[cols[i]]];
     } else {
       uint8_t* o = s.line.data();
       for (size_t i = 0; i < n; i++) put_pixel(o + i * size_t(t.bytes_per_pixel), t.bytes_per_pixel, colours[src[cols[i]]]);
     }
-    for (int r = a; r < b; r++, out += t.pitch) std::memcpy(out, s.line.data(), bytes);
+    for (int r = a; r < b; r++, out += t.pitch) put_row(out, s.line.data(), bytes);
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the stores around the caches are done before the window is sent
+#endif
 }
 
 int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,

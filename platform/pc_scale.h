@@ -37,6 +37,7 @@ struct PcScaler {
   PcPicture picture{};
   int x0 = 0;                     // first visible window column of the picture
   std::vector<uint16_t> columns;  // display column of each visible window column from x0
+  int repeat = 0;                 // every display column is this many window columns, none clipped (0: not so)
   int row_start[PC_SCREEN_H + 1]; // first window row showing display row y (clipped)
   std::vector<uint8_t> line;      // one painted window row
 };

@@ -12,7 +12,7 @@ packages=(
   "${play_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth xdotool ffmpeg sox ncompress python3 imagemagick
+  xvfb xauth xdotool ffmpeg sox ncompress python3 imagemagick libxdamage-dev openbox
 )
 case "${1:-}" in
   "") ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures a real-time run's CPU share under Xvfb: user plus system time of the act program
-# (and its threads) over its wall time. Goal: at most 3% of one core.
+# (and its threads) over its wall time, and the X server's time over the same stretch (it
+# copies the window's pixels out). Goal: at most 2% of one core for the two together.
 # Usage: bench/platform/cpu_under_xvfb.sh [program] [VAR=value ...]
 #        default program: build/show/kiv1.dat; e.g. ... build/show/kiv1.dat KIV_SCALE=1
 #        KIV_BENCH_SECONDS=N ends the run after N seconds with F11 (xdotool), as a viewer would.
@@ -24,6 +25,28 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" env KIV_VIDEO=sdl KIV_SDL_STATS=1 "
   python3 - "$program" "${KIV_BENCH_SECONDS:-0}" <<'PY'
 import os, subprocess, sys, time
 program, seconds = sys.argv[1], float(sys.argv[2])
+tick = os.sysconf("SC_CLK_TCK")
+
+def x_server():
+    """The Xvfb process serving $DISPLAY (xvfb-run started it), or None."""
+    display = os.environ.get("DISPLAY", "")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            args = open(f"/proc/{pid}/cmdline", "rb").read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xvfb" and display.encode() in args:
+            return int(pid)
+    return None
+
+def cpu_seconds(pid):
+    if pid is None:
+        return 0.0
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / tick
+
+server = x_server()
+server_start = cpu_seconds(server)
 start = time.monotonic()
 pid = os.spawnv(os.P_NOWAIT, program, [program])
 done, status, usage = 0, 0, None
@@ -35,8 +58,11 @@ if not done:
         subprocess.run(["xdotool", "key", "F11"], check=False)
     _, status, usage = os.wait4(pid, 0)
 wall = time.monotonic() - start
+server_cpu = cpu_seconds(server) - server_start
 cpu = usage.ru_utime + usage.ru_stime
-share = 100.0 * cpu / wall if wall > 0 else 0.0
-print(f"wall {wall:.2f} s, cpu {cpu:.2f} s (user {usage.ru_utime:.2f}, system {usage.ru_stime:.2f}): "
-      f"{share:.1f}% of one core (goal: at most 3%); exit status {os.waitstatus_to_exitcode(status)}")
+share = lambda t: 100.0 * t / wall if wall > 0 else 0.0
+print(f"wall {wall:.2f} s, process cpu {cpu:.2f} s (user {usage.ru_utime:.2f}, system {usage.ru_stime:.2f}): "
+      f"{share(cpu):.2f}% of one core; X server {server_cpu:.2f} s: {share(server_cpu):.2f}%"
+      f"{'' if server else ' (not found)'}; together {share(cpu + server_cpu):.2f}% (goal: at most 2%); "
+      f"exit status {os.waitstatus_to_exitcode(status)}")
 PY

@@ -91,7 +91,7 @@ void BM_PaintWindow(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
 }
 BENCHMARK(BM_PaintWindow)
-    ->Args({960, 720, 1})->Args({960, 720, 24})->Args({1280, 1024, 1})->Args({1920, 1080, 1})
+    ->Args({960, 720, 1})->Args({960, 720, 24})->Args({1280, 960, 24})->Args({1280, 1024, 1})->Args({1920, 1080, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // Finding the changed rows of a frame whose palette moved, in one colour (a colour cycle)

@@ -9,7 +9,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 card="$build/bench/platform/test_card"
 [ -x "$card" ] || { echo "missing $card: build test_card first" >&2; exit 1; }
-exec xvfb-run -a -s "-screen 0 1280x1024x24" env CARD="$card" python3 - <<'PY'
+# The screen is larger than the default 1280x960 window needs: a window manager puts its frame
+# around it, and a window reaching past the screen's edge cannot be read back.
+exec xvfb-run -a -s "-screen 0 1360x1100x24" env CARD="$card" python3 - <<'PY'
 import os, subprocess, time
 
 
@@ -88,6 +90,10 @@ for name, env, size in cases:
     win = window()
     if size:
         time.sleep(0.3)
+        # A window that reaches past the screen's edge cannot be read back (X answers BadMatch
+        # for the whole window): grown from the middle of the screen it would, so it goes to
+        # the top left corner first.
+        sh("xdotool", "windowmove", win, "0", "0")
         sh("xdotool", "windowsize", win, str(size[0]), str(size[1]))
     ok &= check(name, win, env.get("KIV_INTEGER_SCALE") == "1")
     if name == "default" and wm:

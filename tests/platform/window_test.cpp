@@ -339,4 +339,61 @@ TEST(WindowDeath, NoAudioDeviceIsOneConsoleLineAndTheSameInTheDebugLog) {
   EXPECT_NE(log.str().find(out.substr(0, end + std::strlen("); playing silent\n"))), std::string::npos) << log.str();
 }
 
+// The texture painter, as a GPU renderer runs it (here SDL's software renderer, which
+// SDL_RENDER_DRIVER chooses): with KIV_INTEGER_SCALE in a 640x480 window every display pixel
+// is a 2x2 block of the 640x400 picture 40 rows down, the bars black.
+void paint_through_the_renderer() {
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("KIV_SCALE", "2", 1);
+  setenv("KIV_INTEGER_SCALE", "1", 1);
+  open_window();
+  std::vector<uint8_t> screen, dac, want(size_t(PC_SCREEN_BYTES) * 3);
+  test_card(screen, dac);
+  std::copy(screen.begin(), screen.end(), pc_display);
+  std::copy(dac.begin(), dac.end(), pc_dac);
+  pc_delay_ms(30);  // a retrace passes: the picture goes out
+  SDL_Renderer* renderer = SDL_GetRenderer(the_window());
+  if (!renderer) std::_Exit(3);
+  std::vector<uint32_t> pixels(640 * 480);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), 640 * 4) != 0) std::_Exit(4);
+  pc_frame_rgb(screen.data(), dac.data(), want.data());
+  int wrong = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      uint32_t expect = 0;
+      if (y >= 40 && y < 440) {
+        const uint8_t* c = &want[(size_t((y - 40) / 2) * PC_SCREEN_W + size_t(x / 2)) * 3];
+        expect = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      }
+      wrong += (pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF) != expect;
+    }
+  std::printf("%d pixels wrong\n", wrong);
+  pc_exit(0);
+}
+
+TEST(WindowDeath, TheTexturePainterShowsThePictureInItsPlace) {
+  EXPECT_EXIT_PRINTS(paint_through_the_renderer(), 0, "0 pixels wrong\n");
+}
+
+// The audio backend (kivplay): no display at all, yet the audio device opens, and a mode set
+// makes no window.
+void play_without_a_display() {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);  // no display to find: it would fail if it were asked
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  pc_use_backend(&pc_sdl_audio_backend);
+  if (&pc_backend() != &pc_sdl_audio_backend) std::_Exit(1);
+  const bool opened = pc_audio_open(22050, 2, 16);
+  pc_set_mode(0x13);
+  pc_delay_ms(20);
+  std::printf("audio %s, video %s, window %s\n", opened ? "opened" : "missing",
+              SDL_WasInit(SDL_INIT_VIDEO) ? "up" : "down", the_window() ? "made" : "none");
+  pc_exit(0);
+}
+
+TEST(WindowDeath, TheAudioBackendPlaysWithNoDisplay) {
+  EXPECT_EXIT_PRINTS(play_without_a_display(), 0, "audio opened, video down, window none\n");
+}
+
 }  // namespace
