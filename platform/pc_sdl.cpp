@@ -110,6 +110,11 @@ struct Sdl {
   bool recording_audio = false;
   std::atomic<int> audio_frame_bytes{0};
   int audio_rate = 0;
+  // The sound stream from its opening: what a skip passed over (KIV_START, F9) is cut at the
+  // frame of the skip's end, so the ear and the recording go on from that very sample.
+  PcSoundCut sound_cut;
+  size_t sound_frame_bytes = 0;
+  int sound_rate = 0;
 };
 Sdl s;
 
@@ -230,6 +235,7 @@ void skip_to(uint64_t end) {
   enable();
   if (!pc_skip_active()) return;
   if (s.audio) SDL_ClearQueuedAudio(s.audio);
+  if (s.sound_rate > 0) s.sound_cut.first = std::max(s.sound_cut.first, pc_skip_sample(end, s.sound_rate));
   restart_timer(end, true);
 }
 
@@ -926,13 +932,20 @@ bool device_open(int rate, int channels, int bits) {
 // The SDL device, and audio.wav alongside it while recording. False when neither opened.
 bool audio_open(int rate, int channels, int bits) {
   if (s.audio || s.recording_audio) return true;
+  s.sound_cut = PcSoundCut{pc_skip_sample(pc_skip_active() ? pc_skip_end() : 0, rate), 0};
+  s.sound_frame_bytes = size_t(channels * bits / 8);
+  s.sound_rate = rate;
   const bool device = device_open(rate, channels, bits);
-  s.recording_audio = pc_record_active() && pc_record_audio_open(rate, channels, bits);
+  s.recording_audio = pc_record_active() && pc_record_audio_open(rate, channels, bits, s.sound_cut.first);
   return device || s.recording_audio;
 }
 
 void audio_write(const void* data, size_t frames) {
-  if (pc_skip_active()) return;  // a skip is silent, in the recording too
+  // A skip is silent, in the recording too; the block that reaches past its end keeps its tail.
+  const size_t drop = pc_skip_cut(s.sound_cut, frames);
+  if (drop == frames) return;
+  data = static_cast<const uint8_t*>(data) + drop * s.sound_frame_bytes;
+  frames -= drop;
   if (s.recording_audio) pc_record_audio(data, frames);
   const int bytes = s.audio_frame_bytes;
   if (!s.audio || !bytes) return;

@@ -303,8 +303,14 @@ void start_in_the_window(const char* rec) {
   if (!pc_audio_open(22050, 2, 16)) std::_Exit(1);
   const int16_t frames[2 * 441] = {};
   size_t queued_in_skip = 0;
+  uint64_t written = 0;
   while (pc_now_us() < 5000000) {
-    pc_audio_write(frames, 441);
+    // What the clock says is due, handed over as the mixer does.
+    const uint64_t due = pc_now_us() * 22050 / 1000000;
+    for (uint64_t n; written < due; written += n) {
+      n = std::min<uint64_t>(441, due - written);
+      pc_audio_write(frames, size_t(n));
+    }
     queued_in_skip += pc_audio_queued();
     pc_display[0]++;
     pc_delay_ms(10);
@@ -313,10 +319,17 @@ void start_in_the_window(const char* rec) {
   const bool chain = exact_chain(0, 5000000, &count);
   const size_t before = irq_times.size();
   pc_delay_ms(50);
+  // The first block after the moment reaches back before it: only its frames from the
+  // moment's sample on (110250 at 22050 Hz) are kept.
+  const uint64_t due = pc_now_us() * 22050 / 1000000;
+  const uint64_t last = std::min<uint64_t>(441, due - written);
+  pc_audio_write(frames, size_t(last));
+  const uint64_t kept = written + last - 110250;
   std::printf("chain %d, %s IRQ 0s, queued in the skip %zu, after it %s, clock %s\n", chain,
               count == size_t(pc_pit_index(5000000) / 1193) ? "all" : "missing", queued_in_skip,
               irq_times.size() > before ? "ticking" : "stopped", pc_now_us() >= 5050000 ? "on" : "behind");
   pc_audio_close();
+  std::printf("kept %s\n", fs::file_size(fs::path(rec) / "audio.wav") == 44 + 4 * kept ? "from the moment's sample" : "wrong");
   pc_exit(0);
 }
 
@@ -325,13 +338,12 @@ TEST(WindowStartDeath, KivStartRunsUnseenToItsMomentThenOnTheWallClock) {
   fs::remove_all(rec);
   const std::string r = rec.string();
   EXPECT_EXIT_PRINTS(start_in_the_window(r.c_str()), 0,
-                     "chain 1, all IRQ 0s, queued in the skip 0, after it ticking, clock on\n");
+                     "chain 1, all IRQ 0s, queued in the skip 0, after it ticking, clock on\n"
+                     "kept from the moment's sample\n");
   std::istringstream log(kiv_read_text((rec / "frames.log").string()));
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
   EXPECT_GE(std::stoull(line), 5000000u) << "nothing recorded before the moment";
-  // Nothing of the sound written before the moment.
-  EXPECT_EQ(fs::file_size(rec / "audio.wav"), 44u);
   fs::remove_all(rec);
 }
 
