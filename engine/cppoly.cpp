@@ -20,8 +20,6 @@ uint8_t currentColour = 0;
 // corners far outside the screen, where 32-bit positions would wrap into a wrong shape.
 using Fixed = int64_t;
 
-static inline int32_t intPart(Fixed value) { return static_cast<int32_t>(value >> 16); }
-
 static inline Fixed toFixed(int64_t value) { return value * 65536; }
 
 // Truncating division; the 32-bit form when both fit, as they do for every on-screen triangle
@@ -366,86 +364,232 @@ struct TexCorner {
   int32_t q[N];
 };
 
+// (difference * 65536) / width truncated toward zero, for the 16-bit differences in the first
+// N of four 32-bit lanes (the others give 0), in double precision: no branch on the signs,
+// which vary from span to span. Exact for width < 2^22: |difference * 65536| is at most 2^31,
+// an exact double, and a quotient that is not a whole number lies at least 1 / width from one,
+// more than the rounding error of a double below 2^31 (2^-22), so truncating the rounded
+// quotient gives the integer quotient. Below RECIPROCAL_LIMIT a product with 65536 / width
+// replaces the division: its two roundings err by at most 2^-21, and a nudge of 2^-20 away
+// from zero keeps a whole quotient from truncating to the one below, while no nudged value
+// reaches the next whole number, which is at least 1 / width > 2^-9 away.
+inline constexpr int64_t DOUBLE_DIVISOR_LIMIT = int64_t{1} << 22;
+struct FixedReciprocalTable {
+  double r[RECIPROCAL_LIMIT];
+  constexpr FixedReciprocalTable() : r{} {
+    for (int64_t d = 1; d < RECIPROCAL_LIMIT; ++d) r[d] = 65536.0 / static_cast<double>(d);
+  }
+};
+static constexpr FixedReciprocalTable fixedReciprocal{};
+
+template <int N>
+static inline __m128i fixedQuotients(__m128i differences, int64_t width) {
+  const __m128d low = _mm_cvtepi32_pd(differences);
+  const __m128d high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(differences, differences));
+  __m128d qLow, qHigh;
+  if (width < RECIPROCAL_LIMIT) {
+    const __m128d r = _mm_set1_pd(fixedReciprocal.r[width]);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d nudge = _mm_set1_pd(1.0 / (1 << 20));
+    auto nudged = [&](__m128d q) { return _mm_add_pd(q, _mm_or_pd(_mm_and_pd(q, sign), nudge)); };
+    qLow = nudged(_mm_mul_pd(low, r));
+    qHigh = nudged(_mm_mul_pd(high, r));
+  } else {
+    const __m128d scale = _mm_set1_pd(65536.0);
+    const __m128d divisor = _mm_set1_pd(static_cast<double>(width));
+    qLow = _mm_div_pd(_mm_mul_pd(low, scale), divisor);
+    qHigh = _mm_div_pd(_mm_mul_pd(high, scale), divisor);
+  }
+  // Two coordinates need only the low pair; the conversion leaves the high lanes 0.
+  if (N <= 2) return _mm_cvttpd_epi32(qLow);
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(qLow), _mm_cvttpd_epi32(qHigh));
+}
+
+// An edge's position and its coordinates in 16.16. The coordinates sit in 64-bit lanes, two to
+// a register (the lanes past N hold 0), so that a row steps them with one add per register and
+// a span reads them without going through memory.
 template <int N>
 struct TexEdge {
   Fixed x, dx;
-  Fixed q[N], dq[N];
+  __m128i q01, q23, dq01, dq23;
 
   void start(const TexCorner<N>& a, const TexCorner<N>& b) {
     const int64_t rows = int64_t{b.y} - a.y;
     x = toFixed(a.x);
     dx = divideSmall(toFixed(int64_t{b.x} - a.x), rows);
+    // The fillers clamp the coordinates into 0..255, so the differences are those
+    // fixedQuotients takes; the general division is kept for any others.
+    const __m128i from = cornerLanes(a), to = cornerLanes(b);
+    const __m128i differences = _mm_sub_epi32(to, from);
+    const __m128i limit = _mm_set1_epi32(INT16_MAX);
+    const bool small = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(differences, limit),
+                                                      _mm_cmplt_epi32(differences, _mm_sub_epi32(_mm_setzero_si128(), limit)))) == 0;
+    if (rows < DOUBLE_DIVISOR_LIMIT && small) {
+      const __m128i steps = fixedQuotients<N>(differences, rows);
+      const __m128i signs = _mm_srai_epi32(steps, 31);
+      dq01 = _mm_unpacklo_epi32(steps, signs);
+      dq23 = _mm_unpackhi_epi32(steps, signs);
+      const __m128i fromSigns = _mm_srai_epi32(from, 31);
+      q01 = _mm_slli_epi64(_mm_unpacklo_epi32(from, fromSigns), 16);
+      q23 = _mm_slli_epi64(_mm_unpackhi_epi32(from, fromSigns), 16);
+      return;
+    }
+    Fixed q[4] = {}, dq[4] = {};
     for (int k = 0; k < N; ++k) {
       q[k] = toFixed(a.q[k]);
       dq[k] = divideSmall(toFixed(int64_t{b.q[k]} - a.q[k]), rows);
     }
+    set(q, dq);
+  }
+  static __m128i cornerLanes(const TexCorner<N>& c) {
+    return _mm_set_epi32(N > 3 ? c.q[3] : 0, N > 2 ? c.q[2] : 0, c.q[1], c.q[0]);
   }
   void advance(int64_t rows) {
     x += dx * rows;
+    alignas(16) Fixed q[4], dq[4];
+    get(q, dq);
     for (int k = 0; k < N; ++k) q[k] += dq[k] * rows;
+    set(q, dq);
   }
   void step() {
     x += dx;
-    for (int k = 0; k < N; ++k) q[k] += dq[k];
+    q01 = _mm_add_epi64(q01, dq01);
+    if (N > 2) q23 = _mm_add_epi64(q23, dq23);
+  }
+  void set(const Fixed* q, const Fixed* dq) {
+    q01 = _mm_set_epi64x(q[1], q[0]);
+    q23 = _mm_set_epi64x(q[3], q[2]);
+    dq01 = _mm_set_epi64x(dq[1], dq[0]);
+    dq23 = _mm_set_epi64x(dq[3], dq[2]);
+  }
+  void get(Fixed* q, Fixed* dq) const {
+    _mm_store_si128(reinterpret_cast<__m128i*>(q), q01);
+    _mm_store_si128(reinterpret_cast<__m128i*>(q + 2), q23);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dq), dq01);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dq + 2), dq23);
   }
 };
 
-static inline uint32_t texel(int32_t u, int32_t v) {
-  return ((static_cast<uint32_t>(v) & 255u) << 8) | (static_cast<uint32_t>(u) & 255u);
+// The low 32 bits of four 64-bit lanes, in order, as the 32-bit lanes of one register.
+static inline __m128i lowHalves(__m128i lanes01, __m128i lanes23) {
+  return _mm_unpacklo_epi64(_mm_shuffle_epi32(lanes01, _MM_SHUFFLE(3, 1, 2, 0)),
+                            _mm_shuffle_epi32(lanes23, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// The pixel of each textured kind from the 16.16 coordinates u, v and the third and fourth
-// (light-map p, q, or the level), of which the integer parts are used.
+// The low 32 bits of each 32-bit lane times `factor`.
+static inline __m128i multiplyLanes(__m128i lanes, uint32_t factor) {
+  const __m128i f = _mm_set1_epi32(static_cast<int32_t>(factor));
+  const __m128i even = _mm_mul_epu32(lanes, f);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(lanes, 32), f);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+
+// The pixel of each textured kind from two texel indexes: `at`, the texture's texel v * 256 + u,
+// and `second`, the light map's texel q * 256 + p or the level's low byte.
 struct TexturedPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t, int32_t) const {
-    *pixel = texture[texel(u >> 16, v >> 16)];
-  }
+  void operator()(uint8_t* pixel, uint32_t at, uint32_t) const { *pixel = texture[at]; }
 };
 struct MaskedPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t, int32_t) const {
-    const uint8_t value = texture[texel(u >> 16, v >> 16)];
+  void operator()(uint8_t* pixel, uint32_t at, uint32_t) const {
+    const uint8_t value = texture[at];
     if (value != 0) *pixel = value;
   }
 };
 struct LitPlot {
   const uint8_t* texture;
   const uint8_t* lightMap;
-  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t p, int32_t q) const {
-    const uint32_t value = texture[texel(u >> 16, v >> 16)] * 8u + lightMap[texel(p >> 16, q >> 16)];
-    *pixel = static_cast<uint8_t>(value);
+  void operator()(uint8_t* pixel, uint32_t at, uint32_t second) const {
+    *pixel = static_cast<uint8_t>(texture[at] * 8u + lightMap[second]);
   }
 };
 struct LevelPlot {
   const uint8_t* texture;
-  void operator()(uint8_t* pixel, int32_t u, int32_t v, int32_t level, int32_t) const {
-    const uint32_t value = (level >> 16) + texture[texel(u >> 16, v >> 16)] * 8u;
-    *pixel = static_cast<uint8_t>(value);
+  void operator()(uint8_t* pixel, uint32_t at, uint32_t second) const {
+    *pixel = static_cast<uint8_t>(second + texture[at] * 8u);
   }
 };
 
-// `count` pixels from `pixel`, the coordinates stepped after each one.
-// The coordinates and the plot are copied into locals: the byte stores could alias anything
-// reached through a pointer, which would make the compiler reload them for every pixel. Each
-// coordinate is a variable of its own: held in an array, they were packed into one vector
-// register and each read back through memory for its address, a stall on every pixel.
+// The low bytes of the integer parts of eight 16.16 coordinates (the 32-bit lanes of a, then
+// of b), one to a 16-bit lane. Only those bytes are used: a texture is 256 texels wide and a
+// level counts modulo 256. The arithmetic shift leaves bits 16..31 as a value that packs into
+// 16 bits unchanged.
+static inline __m128i intPartBytes(__m128i a, __m128i b) {
+  const __m128i words = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+  return _mm_and_si128(words, _mm_set1_epi16(0xff));
+}
+
+// A logged span's N coordinates (or their steps) in the lanes of one register, the others zero.
+template <int N>
+static inline __m128i coordinateLanes(const int32_t* values) {
+  return _mm_set_epi32(N > 3 ? values[3] : 0, N > 2 ? values[2] : 0, values[1], values[0]);
+}
+
+// `count` pixels from `pixel`, the coordinates stepped after each one, four pixels at a time:
+// the coordinates of four pixels are stepped together by four times the step (the same
+// wrapping 32-bit sums as stepping one pixel at a time), their integer parts packed into texel
+// indexes, and the pixels written one by one; a span's last group writes only its own pixels.
+// Reading a texel is safe for any coordinates, as the indexes never leave the 256 x 256 map.
+// Mesh faces give spans of a few pixels, so the set-up is kept to a few instructions.
+// Two coordinates (u, v) take two pixels to a register, three or four one pixel to a register.
 template <int N, typename Plot>
 static inline __attribute__((always_inline)) void texturedPixels(uint8_t* pixel, int32_t count,
-                                                                 const int32_t* start,
-                                                                 const int32_t* step,
+                                                                 __m128i start, __m128i step,
                                                                  const Plot& plotRef) {
   static_assert(N >= 2 && N <= 4);
+  // The plot is copied into a local: the byte stores could alias anything reached through a
+  // pointer, which would make the compiler reload it for every pixel.
   const Plot plot = plotRef;
-  int32_t u = start[0], v = start[1], p = N > 2 ? start[2] : 0, q = N > 3 ? start[3] : 0;
-  const int32_t du = step[0], dv = step[1], dp = N > 2 ? step[2] : 0, dq = N > 3 ? step[3] : 0;
-  for (; count > 0; --count, ++pixel) {
-    plot(pixel, u, v, p, q);
-    // The sums wrap as 32-bit values, as the coordinates are kept.
-    u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du));
-    v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv));
-    if (N > 2) p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(dp));
-    if (N > 3) q = static_cast<int32_t>(static_cast<uint32_t>(q) + static_cast<uint32_t>(dq));
+  alignas(16) uint16_t at[8];
+  if constexpr (N == 2) {
+    const __m128i s = start;
+    const __m128i d = _mm_unpacklo_epi64(step, _mm_setzero_si128());
+    const __m128i twice = _mm_add_epi32(_mm_unpacklo_epi64(d, d), _mm_unpacklo_epi64(d, d));
+    const __m128i four = _mm_add_epi32(twice, twice);
+    __m128i pixels01 = _mm_add_epi32(_mm_unpacklo_epi64(s, s), _mm_slli_si128(d, 8));
+    __m128i pixels23 = _mm_add_epi32(pixels01, twice);
+    for (; count > 0; count -= 4, pixel += 4) {
+      const __m128i words = intPartBytes(pixels01, pixels23);
+      // Word k is pixel k's texel index v * 256 + u.
+      _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(words, words));
+      if (count >= 4) {
+        plot(pixel, at[0], 0);
+        plot(pixel + 1, at[1], 0);
+        plot(pixel + 2, at[2], 0);
+        plot(pixel + 3, at[3], 0);
+      } else {
+        for (int32_t k = 0; k < count; ++k) plot(pixel + k, at[k], 0);
+      }
+      pixels01 = _mm_add_epi32(pixels01, four);
+      pixels23 = _mm_add_epi32(pixels23, four);
+    }
+  } else {
+    const __m128i d = step;
+    const __m128i four = _mm_slli_epi32(d, 2);
+    __m128i pixel0 = start;
+    __m128i pixel1 = _mm_add_epi32(pixel0, d);
+    __m128i pixel2 = _mm_add_epi32(pixel1, d);
+    __m128i pixel3 = _mm_add_epi32(pixel2, d);
+    for (; count > 0; count -= 4, pixel += 4) {
+      // Words 2k and 2k + 1 are pixel k's texel index and its second index.
+      _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                      _mm_packus_epi16(intPartBytes(pixel0, pixel1), intPartBytes(pixel2, pixel3)));
+      if (count >= 4) {
+        plot(pixel, at[0], at[1]);
+        plot(pixel + 1, at[2], at[3]);
+        plot(pixel + 2, at[4], at[5]);
+        plot(pixel + 3, at[6], at[7]);
+      } else {
+        for (int32_t k = 0; k < count; ++k) plot(pixel + k, at[2 * k], at[2 * k + 1]);
+      }
+      pixel0 = _mm_add_epi32(pixel0, four);
+      pixel1 = _mm_add_epi32(pixel1, four);
+      pixel2 = _mm_add_epi32(pixel2, four);
+      pixel3 = _mm_add_epi32(pixel3, four);
+    }
   }
 }
 
@@ -465,17 +609,25 @@ static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>&
   const int64_t width = xb - xa;
   // The span starts at the edge's full 16.16 values, but its increments come from the integer
   // parts of its two ends: ((b - a) * 65536) / width with b - a a signed 16-bit difference.
-  // The coordinates lie in 0..255, so the quotients fit 32 bits and a span wider than 2^31
-  // pixels steps by 0.
-  int32_t q[N], dq[N];
-  for (int k = 0; k < N; ++k) {
-    q[k] = static_cast<int32_t>(ea->q[k]);
-    const int16_t difference = static_cast<int16_t>(intPart(eb->q[k]) - intPart(ea->q[k]));
-    dq[k] = width <= INT32_MAX ? static_cast<int32_t>(divideSmall(toFixed(difference), width)) : 0;
+  // The quotients fit 32 bits, and a span wider than 2^31 pixels steps by 0.
+  __m128i start = lowHalves(ea->q01, ea->q23);
+  const __m128i ends = _mm_sub_epi32(lowHalves(_mm_srli_epi64(eb->q01, 16), _mm_srli_epi64(eb->q23, 16)),
+                                     lowHalves(_mm_srli_epi64(ea->q01, 16), _mm_srli_epi64(ea->q23, 16)));
+  const __m128i differences = _mm_srai_epi32(_mm_slli_epi32(ends, 16), 16);
+  __m128i step;
+  if (width < DOUBLE_DIVISOR_LIMIT) {
+    step = fixedQuotients<N>(differences, width);
+  } else {
+    alignas(16) int32_t difference[4];
+    alignas(16) int32_t dq[4] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(difference), differences);
+    for (int k = 0; k < N; ++k)
+      dq[k] = width <= INT32_MAX ? static_cast<int32_t>(divide(toFixed(difference[k]), width)) : 0;
+    step = _mm_load_si128(reinterpret_cast<const __m128i*>(dq));
   }
   if (xa < 0) {
     // -xa is less than the width, so the product stays inside the coordinates' range.
-    for (int k = 0; k < N; ++k) q[k] = static_cast<int32_t>(q[k] + int64_t{dq[k]} * -xa);
+    start = _mm_add_epi32(start, multiplyLanes(step, static_cast<uint32_t>(-xa)));
     xa = 0;
   }
   if (xb > FRAME_W - 1) xb = FRAME_W - 1;
@@ -483,13 +635,16 @@ static inline __attribute__((always_inline)) void texturedSpan(const TexEdge<N>&
   const int32_t count = static_cast<int32_t>(xb - xa) + 1;
   if (Log) {
     if (uint32_t* at = logSpan(offset, count, 1 + 2 * N)) {
+      alignas(16) uint32_t q[4], dq[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(q), start);
+      _mm_store_si128(reinterpret_cast<__m128i*>(dq), step);
       for (int k = 0; k < N; ++k) {
-        at[k] = static_cast<uint32_t>(q[k]);
-        at[N + k] = static_cast<uint32_t>(dq[k]);
+        at[k] = q[k];
+        at[N + k] = dq[k];
       }
     }
   }
-  texturedPixels<N>(drawTarget + offset, count, q, dq, plot);
+  texturedPixels<N>(drawTarget + offset, count, start, step, plot);
 }
 
 // Rows `from` up to `to` between two edges. The edges are worked on as local copies (the pixel
@@ -596,7 +751,8 @@ static const uint32_t* replayTextured(uint8_t* out, const uint32_t* w, uint32_t 
       q[k] = static_cast<int32_t>(w[1 + k]);
       dq[k] = static_cast<int32_t>(w[1 + N + k]);
     }
-    texturedPixels<N>(out + (w[0] & SPAN_OFFSET_MASK), static_cast<int32_t>(w[0] >> SPAN_COUNT_SHIFT), q, dq, plot);
+    texturedPixels<N>(out + (w[0] & SPAN_OFFSET_MASK), static_cast<int32_t>(w[0] >> SPAN_COUNT_SHIFT),
+                      coordinateLanes<N>(q), coordinateLanes<N>(dq), plot);
   }
   return w;
 }
