@@ -1027,49 +1027,31 @@ const char* pc_close_message() { return s.close_message.load(); }
 
 const char* pc_audio_missing() { return s.audio_missing.empty() ? nullptr : s.audio_missing.c_str(); }
 
-const PcBackend pc_sdl_backend = {
-    .name = "sdl",
-    .start = start,
-    .now_us = now_us,
-    .retrace_us = RETRACE_US,
-    .idle = idle,
-    .delay_us = delay_us,
-    .after_retrace_read = after_retrace_read,
-    .disable_interrupts = disable,
-    .enable_interrupts = enable,
-    .pit_changed = pit_changed,
-    .mode_changed = mode_changed,
-    .raise_key = raise_key,
-    .audio_open = audio_open,
-    .audio_write = audio_write,
-    .audio_queued = audio_queued,
-    .audio_close = audio_close,
-    .mouse_reset = mouse_reset,
-    .mouse_set_position = mouse_set_position,
-    .finish = finish,
-    .wakes_late = true,
-};
+// The window backend, and the same without a window (kivplay): wall-clock time and SDL audio only.
+static constexpr PcBackend sdl_backend(const char* name, bool (*start_it)()) {
+  return {
+      .name = name,
+      .start = start_it,
+      .now_us = now_us,
+      .retrace_us = RETRACE_US,
+      .idle = idle,
+      .delay_us = delay_us,
+      .after_retrace_read = after_retrace_read,
+      .disable_interrupts = disable,
+      .enable_interrupts = enable,
+      .pit_changed = pit_changed,
+      .mode_changed = mode_changed,
+      .raise_key = raise_key,
+      .audio_open = audio_open,
+      .audio_write = audio_write,
+      .audio_queued = audio_queued,
+      .audio_close = audio_close,
+      .mouse_reset = mouse_reset,
+      .mouse_set_position = mouse_set_position,
+      .finish = finish,
+      .wakes_late = true,
+  };
+}
 
-// The same backend without a window (kivplay): wall-clock time and SDL audio only.
-const PcBackend pc_sdl_audio_backend = {
-    .name = "sdl-audio",
-    .start = start_audio,
-    .now_us = now_us,
-    .retrace_us = RETRACE_US,
-    .idle = idle,
-    .delay_us = delay_us,
-    .after_retrace_read = after_retrace_read,
-    .disable_interrupts = disable,
-    .enable_interrupts = enable,
-    .pit_changed = pit_changed,
-    .mode_changed = mode_changed,
-    .raise_key = raise_key,
-    .audio_open = audio_open,
-    .audio_write = audio_write,
-    .audio_queued = audio_queued,
-    .audio_close = audio_close,
-    .mouse_reset = mouse_reset,
-    .mouse_set_position = mouse_set_position,
-    .finish = finish,
-    .wakes_late = true,
-};
+const PcBackend pc_sdl_backend = sdl_backend("sdl", start);
+const PcBackend pc_sdl_audio_backend = sdl_backend("sdl-audio", start_audio);
