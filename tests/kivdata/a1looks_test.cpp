@@ -23,6 +23,7 @@
 #include "tools/kivdata/kd_palette.h"
 #include "tools/kivdata/kd_pictures.h"
 #include "tools/kivdata/kd_scenes3d.h"
+#include "tests/kivdata/memory_files.h"
 #include "video/driver.h"
 
 namespace {
@@ -36,53 +37,6 @@ using Bytes = std::vector<uint8_t>;
 
 int brightness(const uint8_t* palette, int i) { return palette[3 * i] * 3 + palette[3 * i + 1] * 6 + palette[3 * i + 2]; }
 
-// Act one's generated files, served to the engine's readers from memory.
-namespace a1files {
-
-std::map<std::string, Bytes>& all() {
-  static std::map<std::string, Bytes> files = [] {
-    std::map<std::string, Bytes> m;
-    for (KdFile& f : kdActOneFiles()) m[f.name] = std::move(f.bytes);
-    return m;
-  }();
-  return files;
-}
-struct Open {
-  const Bytes* data;
-  size_t at;
-};
-std::vector<Open>& handles() {
-  static std::vector<Open> h;
-  return h;
-}
-int open(const char* name) {
-  auto it = all().find(name);
-  if (it == all().end()) {
-    std::fprintf(stderr, "no generated file \"%s\"\n", name);
-    std::_Exit(98);
-  }
-  handles().push_back({&it->second, 0});
-  return int(handles().size());
-}
-int read(int handle, void* destination, int count) {
-  Open& h = handles()[size_t(handle - 1)];
-  const size_t n = std::min(size_t(count < 0 ? 0 : count), h.data->size() - h.at);
-  std::memcpy(destination, h.data->data() + h.at, n);
-  h.at += n;
-  return int(n);
-}
-int seek(int handle, int32_t offset, int origin) {
-  Open& h = handles()[size_t(handle - 1)];
-  const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(h.at) : int64_t(h.data->size());
-  h.at = size_t(std::clamp<int64_t>(base + offset, 0, int64_t(h.data->size())));
-  return 0;
-}
-int length(int handle) { return int(handles()[size_t(handle - 1)].data->size()); }
-int close(int) { return 1; }
-const FileOps ops = {.open = open, .read = read, .seek = seek, .filelength = length, .close = close};
-const Bytes& file(const std::string& name) { return all().at(name); }
-
-}  // namespace a1files
 
 uint8_t rampPalette[768];
 

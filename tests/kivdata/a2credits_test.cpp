@@ -17,7 +17,7 @@
 #include "engine/world.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
-#include "tests/kivdata/a2_memory_files.h"
+#include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2credits.h"
 #include "tools/kivdata/kd_a2textures.h"
 

@@ -17,14 +17,14 @@
 #include "engine/world.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
-#include "tests/kivdata/a2_memory_files.h"
+#include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2flight.h"
 #include "tools/kivdata/kd_a2palettes.h"
 #include "video/pcx.h"
 
 namespace {
 
-using a2files::Bytes;
+using Bytes = a2files::Bytes;
 
 [[noreturn]] void failingTrap(int status, const char* message) {
   std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");

@@ -14,7 +14,7 @@
 #include "engine/vector.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
-#include "tests/kivdata/a2_memory_files.h"
+#include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2ships.h"
 
 namespace {
