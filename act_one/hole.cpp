@@ -48,6 +48,19 @@ static void paintDot(uint8_t* texture, int offset, uint8_t colour) {
   if (offset >= 0 && offset < HOLE_TEXTURE_BYTES) texture[offset] = colour;
 }
 
+// The texture byte under one map entry with the scroll (u, v): angle and radius both wrap.
+static uint8_t holeSample(const uint8_t* texture, HoleEntry e, uint8_t u, uint8_t v) {
+  unsigned tu = ((e.angle >> 4) + u) & 255u;
+  unsigned tv = (e.radius + v) & 255u;
+  return texture[tv << 8 | tu];
+}
+
+// True when none of the eight bytes of `w` is zero: the usual has-a-zero-byte test, negated.
+// It is exact for the word as a whole, since a borrow can only mark a byte above a real zero.
+static bool noZeroByte(uint64_t w) {
+  return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0;
+}
+
 void holeFrame(uint8_t* back, uint8_t* texture, const HoleEntry* map, const uint8_t* overlay,
                HoleTurn turn) {
   uint8_t u = holeU, v = holeV;
@@ -55,10 +68,19 @@ void holeFrame(uint8_t* back, uint8_t* texture, const HoleEntry* map, const uint
   paintDot(texture, 128 * (holeSin[u] / 256) + u, 33);
   paintDot(texture, 128 * (holeSin[v + 3] / 256) + u, 33);
   // The picture on top is laid in the same pass: the sample under it would be overwritten.
-  for (int p = 0; p < 64000; p++) {
-    uint8_t tu = static_cast<uint8_t>((map[p].angle >> 4) + u);
-    uint8_t tv = static_cast<uint8_t>(map[p].radius + v);
-    back[p] = overlay[p] ? overlay[p] : texture[tv * 256 + tu];
+  // The slid-in picture covers most of the screen in long runs, so the pixels go eight at a
+  // time: eight it covers whole are copied as one word, eight it leaves open are all sampled
+  // without a test each, and only those on its edges are tested pixel by pixel.
+  for (int p = 0; p < 64000; p += 8) {
+    uint64_t top;
+    std::memcpy(&top, overlay + p, sizeof top);
+    if (noZeroByte(top)) {
+      std::memcpy(back + p, &top, sizeof top);
+    } else if (top == 0) {
+      for (int i = p; i < p + 8; i++) back[i] = holeSample(texture, map[i], u, v);
+    } else {
+      for (int i = p; i < p + 8; i++) back[i] = overlay[i] ? overlay[i] : holeSample(texture, map[i], u, v);
+    }
   }
   if (turn == HoleTurn::A) {
     holeU = static_cast<uint8_t>(u + 6);

@@ -47,17 +47,54 @@ void buildTileCos() {
     tileCos[l] = static_cast<int32_t>(1024 * std::cos(l * 6.28 * 0.0009775171065493646));
 }
 
+// Every tile's depth depends only on its distance from the centre, which is below
+// TILE_DISTANCES (the corner tile is 188 out). Tile corners times 1024 stay below 2^18 and
+// depths up to 2^15 then divide exactly by a multiply: with m = ceil(2^33 / d) = (2^33 + e) / d,
+// e < d, n * m / 2^33 exceeds n / d by n * e / (d * 2^33) < 2^-15 <= 1/d, too little to reach
+// the next whole number. So each frame takes one division per distance, not two per tile.
+constexpr int TILE_DISTANCES = 189;
+constexpr int32_t TILE_EXACT_DEPTH = 1 << 15;
+constexpr uint64_t TILE_EXACT_SCALED = 1 << 18;
+
+struct TileScale {
+  int32_t depth;
+  uint64_t reciprocal;  // ceil(2^33 / depth), or 0 where depth is outside 1..2^15
+};
+
+// n * 1024 / depth as the C division gives it, truncated toward zero.
+static int32_t scaleByDepth(int32_t n, const TileScale& s) {
+  int32_t scaled = n * 1024;
+  uint64_t magnitude = scaled < 0 ? uint64_t(-int64_t(scaled)) : uint64_t(scaled);
+  if (s.reciprocal == 0 || magnitude >= TILE_EXACT_SCALED) return scaled / s.depth;
+  int32_t quotient = static_cast<int32_t>((magnitude * s.reciprocal) >> 33);
+  return scaled < 0 ? -quotient : quotient;
+}
+
+static TileScale tileScale(const TileRule& rule, int32_t phase, int32_t dist) {
+  int32_t k = (dist * rule.distScale + phase) & (TILE_COS_ENTRIES - 1);
+  TileScale s = {rule.depth(tileCos[k], dist), 0};
+  if (s.depth >= 1 && s.depth <= TILE_EXACT_DEPTH)
+    s.reciprocal = ((uint64_t(1) << 33) + uint64_t(s.depth) - 1) / uint64_t(s.depth);
+  return s;
+}
+
 void drawTiles(uint8_t* dest, const uint8_t* source, const TileRule& rule, int32_t phase) {
+  TileScale byDistance[TILE_DISTANCES];
+  for (int32_t dist = 0; dist < TILE_DISTANCES; dist++) byDistance[dist] = tileScale(rule, phase, dist);
   for (const Tile& t : tileTable) {
-    int32_t k = (t.dist * rule.distScale + phase) & (TILE_COS_ENTRIES - 1);
-    int32_t d = rule.depth(tileCos[k], t.dist);
-    int32_t sx = t.x * 1024 / d + 160;
-    int32_t sy = t.y * 1024 / d + 100;
+    // Only a table not made by buildTileTable can hold a tile farther out.
+    bool listed = t.dist >= 0 && t.dist < TILE_DISTANCES;
+    TileScale s = listed ? byDistance[t.dist] : tileScale(rule, phase, t.dist);
+    int32_t sx = scaleByDepth(t.x, s) + 160;
+    int32_t sy = scaleByDepth(t.y, s) + 100;
     if (sx < 0 || sx > FRAME_W - 4 || sy < 0 || sy > FRAME_H - 4) continue;
     const uint8_t* from = source + (t.y + 100) * FRAME_W + (t.x + 160);
     uint8_t* to = dest + sy * FRAME_W + sx;
-    for (int row = 0; row < 4; row++)
-      std::memcpy(to + row * FRAME_W, from + row * FRAME_W, 4);
+    // All four rows are read before any is written: the reads then need not wait behind
+    // the writes, which cannot land on them since dest and source are separate pictures.
+    uint32_t rows[4];
+    for (int row = 0; row < 4; row++) std::memcpy(&rows[row], from + row * FRAME_W, 4);
+    for (int row = 0; row < 4; row++) std::memcpy(to + row * FRAME_W, &rows[row], 4);
   }
 }
 

@@ -33,7 +33,8 @@ void buildTileTable();
 void buildTileCos();
 
 // Draws every tile of `source` (a 320x200 picture) at its scaled position into `dest`.
-// A tile whose position falls outside 0..316 by 0..196 is skipped whole.
+// A tile whose position falls outside 0..316 by 0..196 is skipped whole. `dest` and `source`
+// must not overlap.
 void drawTiles(uint8_t* dest, const uint8_t* source, const TileRule& rule, int32_t phase);
 
 // Script steps: "girl.pic" wiped in, whitened and rippled until row 32 of position 8;

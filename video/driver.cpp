@@ -68,6 +68,12 @@ void textMode() {
   if (pc_get_mode() != 0x03) pc_set_mode(0x03);
 }
 
+// True when the `count` bytes at `a` and at `b` share any byte.
+static bool overlaps(const uint8_t* a, const uint8_t* b, uintptr_t count) {
+  uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x < y + count && y < x + count;
+}
+
 void showFrame() {
   if (!backBuffer) return;
   if (driverProfile.mouse_on_show) mouse_frame_mode();
@@ -80,6 +86,19 @@ void showFrame() {
   // held in locals, as the byte stores could otherwise change them for all the compiler knows.
   uint8_t* const screen = screenPtr;
   uint8_t* const back = backBuffer;
+  if (!overlaps(screen, back, FRAME_BYTES)) {
+    // Separate buffers, the usual case, end the same whatever the order: 64 bytes at a time,
+    // which the compiler copies and clears with its widest moves.
+    constexpr int BLOCK = 64;
+    static_assert(FRAME_BYTES % BLOCK == 0, "the frame is a whole number of blocks");
+    for (int offset = 0; offset < FRAME_BYTES; offset += BLOCK) {
+      uint8_t block[BLOCK];
+      std::memcpy(block, back + offset, BLOCK);
+      std::memcpy(screen + offset, block, BLOCK);
+      std::memset(back + offset, 0, BLOCK);
+    }
+    return;
+  }
   const uint32_t black = 0;
   for (int offset = 0; offset < FRAME_BYTES; offset += 4) {
     uint32_t word;

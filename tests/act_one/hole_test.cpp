@@ -87,6 +87,33 @@ TEST_F(HoleMap, FrameSamplesTheTextureAndKeepsTheOverlayOnTop) {
   EXPECT_EQ(holeV, 20);
 }
 
+// The whole frame against the rule pixel by pixel, under an overlay that covers some runs of
+// eight pixels whole, leaves some open whole and cuts through others, at scrolls that wrap.
+TEST_F(HoleMap, WholeFrameFollowsTheRuleUnderAnyOverlay) {
+  std::vector<uint8_t> texture(HOLE_TEXTURE_BYTES), back(64000), overlay(64000);
+  for (int i = 0; i < HOLE_TEXTURE_BYTES; i++)
+    texture[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  for (int p = 0; p < 64000; p++) {
+    int run = p / 8 % 5;  // covered, open, every other pixel, first half, last pixel only
+    bool covered = run == 0 || (run == 2 && p % 2 == 0) || (run == 3 && p % 8 < 4) || (run == 4 && p % 8 == 7);
+    overlay[p] = covered ? static_cast<uint8_t>(1 + p % 255) : 0;
+  }
+  struct Scroll {
+    uint8_t u, v;
+  } scrolls[] = {{0, 0}, {10, 20}, {250, 3}, {255, 255}};
+  for (const Scroll& s : scrolls) {
+    holeU = s.u;
+    holeV = s.v;
+    holeFrame(back.data(), texture.data(), map.data(), overlay.data(), HoleTurn::A);
+    // The dots are painted before the sampling, so the model reads the painted texture.
+    for (int p = 0; p < 64000; p++) {
+      int tu = ((map[p].angle >> 4) + s.u) & 255, tv = (map[p].radius + s.v) & 255;
+      ASSERT_EQ(back[p], overlay[p] ? overlay[p] : texture[tv * 256 + tu])
+          << p << " at " << int(s.u) << "," << int(s.v);
+    }
+  }
+}
+
 TEST_F(HoleMap, ScrollWrapsAroundTheByte) {
   std::vector<uint8_t> texture(HOLE_TEXTURE_BYTES, 1), back(64000), overlay(64000, 0);
   holeU = 2;

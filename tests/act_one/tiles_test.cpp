@@ -1,6 +1,7 @@
 // The tile table, the cosine table, the three depth rules and the placement of the tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -106,6 +107,39 @@ TEST_F(TileTables, TilesFallingPastAnEdgeAreSkippedWhole) {
       EXPECT_EQ(dest[(100 + row) * 320 + 315 + col], source[(100 + row) * 320 + 312 + col]);
   // Tile row 48 (y = 92) lands at 194: its last row is row 197.
   EXPECT_EQ(dest[197 * 320 + 160], source[195 * 320 + 160]);
+}
+
+// Every tile placed as the rule says, by plain division, in the order of the table.
+std::vector<uint8_t> modelTiles(const std::vector<uint8_t>& source, const TileRule& rule, int32_t phase) {
+  std::vector<uint8_t> dest(64000, 0);
+  for (const Tile& t : tileTable) {
+    int32_t d = rule.depth(tileCos[(t.dist * rule.distScale + phase) & 1023], t.dist);
+    int32_t sx = t.x * 1024 / d + 160, sy = t.y * 1024 / d + 100;
+    if (sx < 0 || sx > 316 || sy < 0 || sy > 196) continue;
+    for (int row = 0; row < 4; row++)
+      for (int col = 0; col < 4; col++)
+        dest[(sy + row) * 320 + sx + col] = source[(t.y + 100 + row) * 320 + t.x + 160 + col];
+  }
+  return dest;
+}
+
+// Depths past the range the tiles are scaled in by multiplying: far, mirrored, very near.
+int32_t farDepth(int32_t cosK, int32_t dist) { return 40000 + cosK * 8 + dist; }
+int32_t mirrorDepth(int32_t cosK, int32_t) { return -1024 - cosK / 64; }
+int32_t nearestDepth(int32_t cosK, int32_t) { return cosK > 0 ? 1 : 2; }
+
+TEST_F(TileTables, EveryRuleAndPhasePlacesTilesAsByDivision) {
+  const TileRule far = {.depth = farDepth, .distScale = 3};
+  const TileRule mirror = {.depth = mirrorDepth, .distScale = 5};
+  const TileRule nearest = {.depth = nearestDepth, .distScale = 1};
+  std::vector<uint8_t> source = numberedPicture(), dest(64000);
+  for (const TileRule* rule : {&tileRipple, &tilePump, &tileBurst, &far, &mirror, &nearest}) {
+    for (int32_t phase = 0; phase < 1024; phase += 7) {
+      std::fill(dest.begin(), dest.end(), 0);
+      drawTiles(dest.data(), source.data(), *rule, phase);
+      ASSERT_EQ(dest, modelTiles(source, *rule, phase)) << "phase " << phase;
+    }
+  }
 }
 
 // Within the bound of 18 across and 12 up or down: the outermost tiles at the least depth.
