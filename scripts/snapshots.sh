@@ -197,8 +197,8 @@ a2_names=(a2_01_title a2_02_flight a2_03_warp_stars a2_04_briefing a2_05_hypersp
           a2_06_battle_ring a2_07_battle a2_08_battle_late a2_09_afterimage a2_10_entry
           a2_11_plasma a2_12_landing a2_13_globe a2_14_frenk a2_15_epilogue a2_16_landscape
           a2_17_landscape_credits a2_18_credits_world a2_19_closing_scroll a2_20_closing_end)
-a2_times=(6000 12000 17000 20500 26000 35000 45000 61000 64000 67500
-          74000 76500 93500 97000 106000 115000 125000 150000 200000 240000)
+a2_times=(3500 8600 13600 17100 22600 31600 41600 57600 60600 64100
+          70600 73100 90100 93600 102600 108200 118200 143200 193200 233200)
 mkdir -p "$work/act2"
 (cd "$build/show" && KIV_VIDEO=headless KIV_RECORD="$work/act2" KIV_SNAPSHOTS="$(IFS=,; echo "${a2_times[*]}")" \
    ./kiv2.dat >"$work/act2/console.txt" 2>&1) || { echo "kiv2.dat failed; see $work/act2/console.txt" >&2; exit 1; }
