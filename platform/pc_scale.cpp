@@ -11,6 +11,8 @@ namespace {
 
 constexpr int LOGICAL_W = PC_SCREEN_W;
 constexpr int LOGICAL_H = 240;  // 200 rows shown with the 4:3 shape of the monitor
+// The painted row's last pixel may be stored as part of a 16-byte vector reaching past it.
+constexpr size_t LINE_SLACK = 16;
 
 void put_pixel(uint8_t* p, int bytes, uint32_t v) {
   switch (bytes) {
@@ -44,8 +46,16 @@ void put_row(uint8_t* out, const uint8_t* line, size_t bytes) {
 #if defined(__SSE2__)
   size_t i = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
   std::memcpy(out, line, i);
-  for (; i + 16 <= bytes; i += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)));
+  const auto stream = [&](size_t at) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)));
+  };
+  for (; i + 64 <= bytes; i += 64) {  // a cache line's worth at a time keeps the write buffers full
+    stream(i);
+    stream(i + 16);
+    stream(i + 32);
+    stream(i + 48);
+  }
+  for (; i + 16 <= bytes; i += 16) stream(i);
   std::memcpy(out + i, line + i, bytes - i);
 #else
   std::memcpy(out, line, bytes);
@@ -89,7 +99,11 @@ void pc_scaler_setup(PcScaler& s, const PcPixels& target, bool integer_scale) {
   for (int x = s.x0; x < x1; x++)
     s.columns.push_back(uint16_t((int64_t(2 * (x - p.x) + 1) * PC_SCREEN_W) / (2 * int64_t(p.w))));
   s.repeat = p.x >= 0 && p.x + p.w <= target.w && p.w % PC_SCREEN_W == 0 ? p.w / PC_SCREEN_W : 0;
-  s.line.assign(s.columns.size() * size_t(s.target.bytes_per_pixel), 0);
+  int col = 0;
+  for (size_t i = 0; i < s.columns.size(); i++)
+    while (col <= s.columns[i]) s.col_start[col++] = int(i);
+  while (col <= PC_SCREEN_W) s.col_start[col++] = int(s.columns.size());
+  s.line.assign(s.columns.size() * size_t(s.target.bytes_per_pixel) + LINE_SLACK, 0);
   // Window row j of the picture shows display row ((2j + 1) * 200) / (2h): walk the rows once.
   const int y_lo = std::max(p.y, 0), y_hi = std::min(p.y + p.h, target.h);
   int row = 0;
@@ -108,44 +122,69 @@ void pc_scaler_clear(PcScaler& s) {
 
 void pc_scaler_paint(PcScaler& s, const uint8_t* screen, const uint32_t colours[256], int y0, int y1,
                      int* first, int* last) {
+  const PcArea area = pc_scaler_paint_columns(s, screen, colours, y0, y1, 0, PC_SCREEN_W);
+  *first = area.first;
+  *last = area.last;
+}
+
+PcArea pc_scaler_paint_columns(PcScaler& s, const uint8_t* screen, const uint32_t colours[256], int y0, int y1,
+                               int x0, int x1) {
   y0 = std::clamp(y0, 0, PC_SCREEN_H);
   y1 = std::clamp(y1, y0, PC_SCREEN_H);
-  *first = s.row_start[y0];
-  *last = s.row_start[y1];
+  x0 = std::clamp(x0, 0, PC_SCREEN_W);
+  x1 = std::clamp(x1, x0, PC_SCREEN_W);
+  const int c0 = s.col_start[x0], c1 = s.col_start[x1];  // entries of `columns` painted
+  PcArea area{s.x0 + c0, s.x0 + c1, s.row_start[y0], s.row_start[y1]};
   const PcPixels& t = s.target;
-  if (!t.pixels || s.columns.empty()) return;
-  const size_t n = s.columns.size();
-  const size_t bytes = n * size_t(t.bytes_per_pixel);
+  if (!t.pixels || c0 == c1) return area;
+  const int bpp = t.bytes_per_pixel;
+  const size_t bytes = size_t(c1 - c0) * size_t(bpp);
   const uint16_t* cols = s.columns.data();
+  const int repeat = s.repeat;
   for (int y = y0; y < y1; y++) {
     const int a = s.row_start[y], b = s.row_start[y + 1];
     if (a == b) continue;  // a display row that falls between window rows when shrunk
     const uint8_t* src = screen + y * PC_SCREEN_W;
-    uint8_t* out = t.pixels + size_t(a) * size_t(t.pitch) + size_t(s.x0) * size_t(t.bytes_per_pixel);
-    if (t.bytes_per_pixel == 4 && s.repeat > 0) {
-      // The usual window, a whole multiple of 320 columns wide: each pixel's colour is looked
-      // up once and stored `repeat` times.
-      uint32_t* o = reinterpret_cast<uint32_t*>(s.line.data());
-      for (int x = 0; x < PC_SCREEN_W; x++) {
+    uint8_t* out = t.pixels + size_t(a) * size_t(t.pitch) + size_t(area.left) * size_t(bpp);
+    if (bpp == 4 && repeat > 0) {
+      // The usual window, a whole multiple of 320 columns wide (entry c shows column c / repeat):
+      // each pixel's colour is looked up once and stored `repeat` times, four at a time.
+      uint8_t* o = s.line.data();
+      for (int x = x0; x < x1; x++, o += 4 * repeat) {
         const uint32_t v = colours[src[x]];
-        for (int k = 0; k < s.repeat; k++) *o++ = v;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(int(v));
+        for (int k = 0; k < repeat; k += 4)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * k), four);  // past the pixel: the next one's
+#else
+        for (int k = 0; k < repeat; k++) std::memcpy(o + 4 * k, &v, 4);
+#endif
       }
-    } else if (t.bytes_per_pixel == 4) {
+    } else if (bpp == 4) {
       uint32_t* o = reinterpret_cast<uint32_t*>(s.line.data());
-      for (size_t i = 0; i < n; i++) o[i] = colours[src[cols[i]]];
+      for (int i = c0; i < c1; i++) *o++ = colours[src[cols[i]]];
     } else {
       uint8_t* o = s.line.data();
-      for (size_t i = 0; i < n; i++) put_pixel(o + i * size_t(t.bytes_per_pixel), t.bytes_per_pixel, colours[src[cols[i]]]);
+      for (int i = c0; i < c1; i++, o += bpp) put_pixel(o, bpp, colours[src[cols[i]]]);
     }
     for (int r = a; r < b; r++, out += t.pitch) put_row(out, s.line.data(), bytes);
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the stores around the caches are done before the window is sent
 #endif
+  return area;
 }
 
 int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
                   const uint8_t* dac, bool dirty[PC_SCREEN_H]) {
+  PcSpan spans[PC_SCREEN_H];
+  const int count = pc_dirty_spans(old_screen, old_dac, screen, dac, spans);
+  for (int y = 0; y < PC_SCREEN_H; y++) dirty[y] = spans[y].x0 < spans[y].x1;
+  return count;
+}
+
+int pc_dirty_spans(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
+                   const uint8_t* dac, PcSpan spans[PC_SCREEN_H]) {
   bool changed[256];
   bool any_colour = false;
   for (int i = 0; i < 256; i++) {
@@ -155,16 +194,41 @@ int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8
   int count = 0;
   for (int y = 0; y < PC_SCREEN_H; y++) {
     const uint8_t* row = screen + y * PC_SCREEN_W;
-    bool d = std::memcmp(old_screen + y * PC_SCREEN_W, row, PC_SCREEN_W) != 0;
-    // A row whose bytes stayed the same is dirty when it uses a changed colour; under a fade
-    // every colour changes, so the scan stops at the first block that shows one.
-    for (int x = 0; !d && any_colour && x < PC_SCREEN_W; x += 32) {
-      uint8_t uses = 0;
-      for (int k = 0; k < 32; k++) uses |= uint8_t(changed[row[x + k]]);
-      d = uses != 0;
+    const uint8_t* old = old_screen + y * PC_SCREEN_W;
+    // The changed bytes, eight at a time from either end.
+    int x0 = 0, x1 = PC_SCREEN_W;
+    const auto word = [](const uint8_t* p) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    };
+    while (x0 < PC_SCREEN_W && word(row + x0) == word(old + x0)) x0 += 8;
+    if (x0 < PC_SCREEN_W) {
+      while (row[x0] == old[x0]) x0++;
+      while (word(row + x1 - 8) == word(old + x1 - 8)) x1 -= 8;
+      while (row[x1 - 1] == old[x1 - 1]) x1--;
+    } else {
+      x1 = 0;  // none: x0 past the row, so a changed colour anywhere widens it
     }
-    dirty[y] = d;
-    count += d;
+    // Then the pixels outside those whose colour changed; under a fade every colour changes,
+    // so the scans stop at the row's ends at once.
+    if (any_colour) {
+      const int limit = std::min(x0, PC_SCREEN_W);
+      int a = 0;
+      for (uint8_t uses = 0; a < limit && !uses;) {  // blocks of 32 first: most rows use none
+        const int end = std::min(a + 32, limit);
+        for (int k = a; k < end; k++) uses |= uint8_t(changed[row[k]]);
+        if (!uses) a = end;
+      }
+      while (a < limit && !changed[row[a]]) a++;
+      if (a < limit) x0 = a;
+      int b = PC_SCREEN_W;
+      while (b > x1 && b > x0 && !changed[row[b - 1]]) b--;
+      x1 = std::max(x1, b > x0 ? b : x1);
+    }
+    if (x0 >= x1) x0 = x1 = 0;
+    spans[y] = PcSpan{x0, x1};
+    count += x0 < x1;
   }
   return count;
 }

@@ -1,5 +1,5 @@
 // Painting the 320x200 display through the DAC into a window's pixels: 4:3 fit, letterbox,
-// integer scaling, and repainting only the rows that changed since the last picture.
+// integer scaling, and repainting only the pixels that changed since the last picture.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -39,7 +39,18 @@ struct PcScaler {
   std::vector<uint16_t> columns;  // display column of each visible window column from x0
   int repeat = 0;                 // every display column is this many window columns, none clipped (0: not so)
   int row_start[PC_SCREEN_H + 1]; // first window row showing display row y (clipped)
-  std::vector<uint8_t> line;      // one painted window row
+  int col_start[PC_SCREEN_W + 1]; // first entry of `columns` showing display column x or a later one
+  std::vector<uint8_t> line;      // one painted window row (and a vector's store of slack)
+};
+
+// A run of display columns [x0, x1) of one row; empty when x0 == x1.
+struct PcSpan {
+  int x0 = 0, x1 = 0;
+};
+
+// Window pixels a paint covered: columns [left, right), rows [first, last).
+struct PcArea {
+  int left = 0, right = 0, first = 0, last = 0;
 };
 
 // Place the picture in `target` (nearest-pixel sampling at pixel centres).
@@ -53,11 +64,22 @@ void pc_scaler_clear(PcScaler& scaler);
 void pc_scaler_paint(PcScaler& scaler, const uint8_t* screen, const uint32_t colours[256], int y0,
                      int y1, int* first, int* last);
 
+// Paint display columns [x0, x1) of display rows [y0, y1) alone: the window pixels of the other
+// columns are left as they are. Returns the window pixels painted.
+PcArea pc_scaler_paint_columns(PcScaler& scaler, const uint8_t* screen, const uint32_t colours[256], int y0,
+                               int y1, int x0, int x1);
+
 // Which display rows look different between two pictures (screen and DAC each): a row whose
 // bytes changed, or which uses a colour index whose DAC entry changed. Fills dirty[200] and
 // returns how many rows are dirty.
 int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
                   const uint8_t* dac, bool dirty[PC_SCREEN_H]);
+
+// The same, narrowed to the columns: in each display row, the columns from the first to the
+// last pixel that looks different (its byte changed, or its colour's DAC entry did), an empty
+// span for a row that looks the same. Returns how many rows are dirty.
+int pc_dirty_spans(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
+                   const uint8_t* dac, PcSpan spans[PC_SCREEN_H]);
 
 // A pointer position in the window to mouse-driver units (x 0..639, y 0..199, unclamped).
 void pc_window_to_mouse(const PcPicture& picture, int wx, int wy, int* mx, int* my);

@@ -92,6 +92,7 @@ struct Sdl {
   // flow's wake-ups and event polls (KIV_SDL_STATS).
   uint64_t retraces_seen = 0;
   uint64_t presents = 0;
+  uint64_t sent_pixels = 0;  // window pixels sent to the display in those pictures
   uint64_t present_cpu_ns = 0;
   uint64_t wakes = 0;
   uint64_t polls = 0;
@@ -420,8 +421,8 @@ bool window_ready(bool wait) {
   return s.window != nullptr;
 }
 
-// Window rows [first, last) go out in one rectangle; runs closer than this many rows apart
-// share one, since an X request costs more than sending a few unchanged rows again.
+// The painted pixels go out in rectangles: rows closer than this many apart share one, as
+// wide as all their spans, since an X request costs more than sending some unchanged pixels.
 constexpr int MERGE_GAP_ROWS = 16;
 constexpr int MAX_RECTS = 8;
 
@@ -456,39 +457,35 @@ void picture_sent(bool graphics) {
   s.sdl_poll_due = true;
 }
 
-// Paint the rows marked in `dirty` and send them to the window; false when the window's
+// Paint the spans marked in `dirty` and send them to the window; false when the window's
 // pixels could not be had.
-bool paint_rows(SDL_Surface* surface, const bool dirty[PC_SCREEN_H], bool graphics) {
+bool paint_rows(SDL_Surface* surface, const PcSpan dirty[PC_SCREEN_H], bool graphics) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   window_pixels(surface);
   uint32_t colours[256];
   pc_dac_colours(pc_dac, graphics, map_rgb, surface->format, colours);
   SDL_Rect rects[MAX_RECTS];
   int count = 0;
-  for (int y = 0; y < PC_SCREEN_H;) {
-    if (!dirty[y]) {
-      y++;
-      continue;
-    }
-    int end = y + 1;
-    while (end < PC_SCREEN_H && dirty[end]) end++;
-    int first, last;
-    pc_scaler_paint(s.scaler, pc_display, colours, y, end, &first, &last);
-    y = end;
-    if (first == last) continue;
+  for (int y = 0; y < PC_SCREEN_H; y++) {
+    if (dirty[y].x0 == dirty[y].x1) continue;
+    const PcArea a = pc_scaler_paint_columns(s.scaler, pc_display, colours, y, y + 1, dirty[y].x0, dirty[y].x1);
+    if (a.first == a.last || a.left == a.right) continue;
     SDL_Rect& prev = rects[count > 0 ? count - 1 : 0];
-    if (count > 0 && (first - (prev.y + prev.h) <= MERGE_GAP_ROWS || count == MAX_RECTS)) {
-      prev.h = last - prev.y;
+    if (count > 0 && (a.first - (prev.y + prev.h) <= MERGE_GAP_ROWS || count == MAX_RECTS)) {
+      const int left = std::min(prev.x, a.left), right = std::max(prev.x + prev.w, a.right);
+      prev = SDL_Rect{left, prev.y, right - left, a.last - prev.y};
     } else {
-      rects[count++] = SDL_Rect{s.scaler.x0, first, int(s.scaler.columns.size()), last - first};
+      rects[count++] = SDL_Rect{a.left, a.first, a.right - a.left, a.last - a.first};
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   picture_sent(graphics);
   if (s.repaint_all) {
     SDL_UpdateWindowSurface(s.window);  // the letterbox bars too
+    s.sent_pixels += uint64_t(surface->w) * uint64_t(surface->h);
   } else if (count > 0) {
     SDL_UpdateWindowSurfaceRects(s.window, rects, count);
+    for (int i = 0; i < count; i++) s.sent_pixels += uint64_t(rects[i].w) * uint64_t(rects[i].h);
   }
   s.repaint_all = false;
   return true;
@@ -537,10 +534,10 @@ void renderer_lost() {
 
 // The GPU's picture: the changed rows through the DAC into the texture, then the whole window
 // drawn again (bars black), since a renderer keeps no window contents between presents.
-bool paint_texture(const bool dirty[PC_SCREEN_H], bool graphics) {
+bool paint_texture(const PcSpan dirty[PC_SCREEN_H], bool graphics) {
   int y0 = 0, y1 = PC_SCREEN_H;
-  while (y0 < y1 && !dirty[y0]) y0++;
-  while (y1 > y0 && !dirty[y1 - 1]) y1--;
+  while (y0 < y1 && dirty[y0].x0 == dirty[y0].x1) y0++;
+  while (y1 > y0 && dirty[y1 - 1].x0 == dirty[y1 - 1].x1) y1--;
   if (y0 < y1) {
     uint32_t colours[256];
     pc_dac_colours(pc_dac, graphics, map_argb, nullptr, colours);
@@ -569,13 +566,15 @@ bool paint_texture(const bool dirty[PC_SCREEN_H], bool graphics) {
   const SDL_Rect picture{p.x, p.y, p.w, p.h};
   SDL_RenderCopy(s.renderer, upscaled ? upscaled : s.texture, nullptr, &picture);
   SDL_RenderPresent(s.renderer);
+  s.sent_pixels += uint64_t(w) * uint64_t(h);
   picture_sent(graphics);
   s.repaint_all = false;
   return true;
 }
 
 // Show the display memory and DAC once per retrace, and only what changed since the last
-// picture: an unchanged frame costs the compares, a changed one repaints its dirty rows.
+// picture: an unchanged frame costs the compares, a changed one repaints in each dirty row the
+// columns from its first to its last changed pixel.
 void present() {
   if (!window_ready(false)) return;
   const uint64_t seen = irq_seq;
@@ -586,10 +585,10 @@ void present() {
   SDL_Surface* surface = s.renderer ? nullptr : SDL_GetWindowSurface(s.window);
   if (!s.renderer && !surface) return;
   const bool graphics = pc_mode == 0x13;
-  bool dirty[PC_SCREEN_H];
+  PcSpan dirty[PC_SCREEN_H];
   if (s.repaint_all || graphics != s.shown_graphics) {
-    std::fill(dirty, dirty + PC_SCREEN_H, true);
-  } else if (pc_dirty_rows(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
+    std::fill(dirty, dirty + PC_SCREEN_H, PcSpan{0, PC_SCREEN_W});
+  } else if (pc_dirty_spans(s.shown_screen, s.shown_dac, pc_display, pc_dac, dirty) == 0) {
     s.shown_now = true;
     s.shown_irq = seen;
     return;
@@ -983,12 +982,15 @@ void print_stats() {
   clockid_t timer_clock;
   const double timer_cpu = pthread_getcpuclockid(s.timer_thread, &timer_clock) == 0 ? double(cpu_ns(timer_clock)) / 1e9 : 0;
   std::fprintf(stderr,
-               "kiv: %.2f s, painting by %s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second), "
-               "main flow woke %.1f and polled events %.1f times a second; "
+               "kiv: %.2f s, painting by %s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second, "
+               "%.0f window pixels each), %.1f timer interrupts, main flow woke %.1f and polled events %.1f times a second; "
                "cpu: presenting %.3f s, main thread %.3f s, timer thread %.3f s, process %.3f s; "
                "clock 0 at monotonic %.6f s\n",
                seconds, s.painter.c_str(), (unsigned long long)s.retraces_seen, (unsigned long long)s.presents,
-               seconds > 0 ? double(s.presents) / seconds : 0.0, seconds > 0 ? double(s.wakes) / seconds : 0.0,
+               seconds > 0 ? double(s.presents) / seconds : 0.0,
+               s.presents > 0 ? double(s.sent_pixels) / double(s.presents) : 0.0,
+               seconds > 0 ? double(irq_seq.load()) / seconds : 0.0,
+               seconds > 0 ? double(s.wakes) / seconds : 0.0,
                seconds > 0 ? double(s.polls) / seconds : 0.0, double(s.present_cpu_ns) / 1e9,
                double(cpu_ns(CLOCK_THREAD_CPUTIME_ID)) / 1e9, timer_cpu,
                double(cpu_ns(CLOCK_PROCESS_CPUTIME_ID)) / 1e9,

@@ -1,4 +1,4 @@
-// Tests of the window painter: picture placement, scaled painting, dirty rows, pointer mapping.
+// Tests of the window painter: picture placement, scaled painting, dirty rows and spans, pointer mapping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +154,109 @@ TEST(ScalerPaint, RepaintingTheDirtyRowsGivesTheFullPicture) {
   for (int y = 0; y < PC_SCREEN_H; y++)
     if (dirty[y]) pc_scaler_paint(scaler, screen, colours, y, y + 1, &first, &last);
   expect_picture(win, scaler.picture, screen, colours);
+}
+
+TEST(DirtySpans, RunFromTheFirstToTheLastPixelThatLooksDifferent) {
+  uint8_t old_screen[PC_SCREEN_BYTES], old_dac[PC_DAC_BYTES];
+  for (int i = 0; i < PC_SCREEN_BYTES; i++) old_screen[i] = uint8_t(i % 200);  // colours 200..255 unused
+  for (int i = 0; i < PC_DAC_BYTES; i++) old_dac[i] = uint8_t(i % 64);
+  struct Case {
+    const char* what;
+    std::vector<int> pixels;   // display offsets whose byte changes
+    std::vector<int> colours;  // DAC entries that change
+    int row;
+    PcSpan want;
+  };
+  const int row5 = 5 * PC_SCREEN_W;
+  const Case cases[] = {
+      {"one pixel", {row5 + 77}, {}, 5, {77, 78}},
+      {"the first and last pixels", {row5, row5 + 319}, {}, 5, {0, 320}},
+      {"a word's last byte and the next word's first", {row5 + 7, row5 + 8}, {}, 5, {7, 9}},
+      {"the last pixel", {row5 + 319}, {}, 5, {319, 320}},
+      // Row 1 holds colours 120..199, 0..199, 0..39: colour 100 once, at column 180.
+      {"a colour only", {}, {100}, 1, {180, 181}},
+      {"a colour left of a changed byte", {PC_SCREEN_W + 250}, {100}, 1, {180, 251}},
+      {"a colour right of a changed byte", {PC_SCREEN_W + 5}, {100}, 1, {5, 181}},
+      {"a colour no pixel uses", {}, {230}, 1, {0, 0}},
+      {"nothing", {}, {}, 5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t screen[PC_SCREEN_BYTES], dac[PC_DAC_BYTES];
+    std::memcpy(screen, old_screen, sizeof screen);
+    std::memcpy(dac, old_dac, sizeof dac);
+    for (int i : c.pixels) screen[i] = uint8_t(screen[i] + 1) % 200;
+    for (int i : c.colours) dac[3 * i + 1] ^= 1;
+    PcSpan spans[PC_SCREEN_H];
+    const int count = pc_dirty_spans(old_screen, old_dac, screen, dac, spans);
+    EXPECT_EQ(spans[c.row].x0, c.want.x0);
+    EXPECT_EQ(spans[c.row].x1, c.want.x1);
+    int dirty = 0;
+    for (int y = 0; y < PC_SCREEN_H; y++) dirty += spans[y].x0 < spans[y].x1;
+    EXPECT_EQ(count, dirty);
+    if (c.colours.empty()) {
+      EXPECT_EQ(count, c.want.x0 < c.want.x1 ? 1 : 0);
+    }
+  }
+  // A fade: every row's every pixel.
+  uint8_t dac[PC_DAC_BYTES];
+  for (int i = 0; i < PC_DAC_BYTES; i++) dac[i] = uint8_t(old_dac[i] / 2);
+  PcSpan spans[PC_SCREEN_H];
+  EXPECT_EQ(pc_dirty_spans(old_screen, old_dac, old_screen, dac, spans), PC_SCREEN_H);
+  for (int y = 0; y < PC_SCREEN_H; y++) EXPECT_TRUE(spans[y].x0 == 0 && spans[y].x1 == PC_SCREEN_W) << y;
+}
+
+// Painting each dirty row's span alone over the old picture gives the new one in every window
+// shape, and no window pixel outside the areas the paints return is written.
+TEST(ScalerPaint, RepaintingTheDirtySpansGivesTheFullPicture) {
+  struct Case {
+    int w, h, bpp;
+    bool integer;
+  };
+  const Case cases[] = {
+      {1280, 960, 4, false}, {1600, 1200, 4, false}, {320, 240, 4, false}, {1000, 700, 4, false},
+      {200, 150, 4, true}, {160, 100, 4, false}, {641, 481, 2, false}, {333, 250, 3, false},
+  };
+  uint8_t old_screen[PC_SCREEN_BYTES], screen[PC_SCREEN_BYTES], old_dac[PC_DAC_BYTES], dac[PC_DAC_BYTES];
+  test_screen(old_screen);
+  std::memcpy(screen, old_screen, sizeof screen);
+  for (int i = 0; i < PC_DAC_BYTES; i++) old_dac[i] = dac[i] = uint8_t(i % 64);
+  for (int y = 40; y < 90; y++)  // a moving shape in the middle of the picture
+    for (int x = 100 + y % 7; x < 180 + y % 11; x++) screen[y * PC_SCREEN_W + x] ^= 0x5A;
+  screen[0] ^= 1;
+  screen[PC_SCREEN_BYTES - 1] ^= 1;
+  const uint8_t colour = screen[150 * PC_SCREEN_W + 33];
+  dac[colour * 3] ^= 1;
+  PcSpan spans[PC_SCREEN_H];
+  ASSERT_GT(pc_dirty_spans(old_screen, old_dac, screen, dac, spans), 0);
+  uint32_t old_colours[256], colours[256];
+  test_colours(old_colours);
+  std::memcpy(colours, old_colours, sizeof colours);
+  colours[colour] ^= 0x00FF00FFu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " integer " << c.integer);
+    Window win(c.w, c.h, c.bpp);
+    PcScaler scaler;
+    pc_scaler_setup(scaler, win.pixels(), c.integer);
+    pc_scaler_clear(scaler);
+    int first, last;
+    pc_scaler_paint(scaler, old_screen, old_colours, 0, PC_SCREEN_H, &first, &last);
+    const std::vector<uint8_t> before = win.bytes;
+    std::vector<PcArea> areas;
+    for (int y = 0; y < PC_SCREEN_H; y++)
+      if (spans[y].x0 < spans[y].x1)
+        areas.push_back(pc_scaler_paint_columns(scaler, screen, colours, y, y + 1, spans[y].x0, spans[y].x1));
+    expect_picture(win, scaler.picture, screen, colours);
+    for (int y = 0; y < c.h; y++)
+      for (int x = 0; x < c.w; x++) {
+        const size_t at = size_t(y) * size_t(win.pitch) + size_t(x) * size_t(c.bpp);
+        if (std::memcmp(&before[at], &win.bytes[at], size_t(c.bpp)) == 0) continue;
+        const bool inside = std::any_of(areas.begin(), areas.end(), [&](const PcArea& a) {
+          return x >= a.left && x < a.right && y >= a.first && y < a.last;
+        });
+        ASSERT_TRUE(inside) << "window pixel " << x << "," << y << " changed outside the painted areas";
+      }
+  }
 }
 
 TEST(DacColours, WidensSixBitsAndBlanksTextMode) {
