@@ -271,8 +271,11 @@ def run(show, program, work, seconds, start):
     # A picture before its time is the backend's fault: the display taken after the act had
     # answered the retrace. The rare exception is a timer interrupt that changed the picture
     # within the wake-up's latency after a retrace began (headless puts it in the next frame).
-    # Late ones come from file loads, which take no time on the virtual clock.
-    ok &= len(lags) > seconds * 60 and len(early) <= len(lags) // 100
+    # Late ones come from file loads, which take no time on the virtual clock. On a loaded host
+    # the main flow wakes late more often, and a stretch of pictures can be taken after a timer
+    # interrupt already changed them (6% seen at worst); a picture taken after the act had
+    # answered the retrace, as before, made every sixth one early.
+    ok &= len(lags) > seconds * 60 and len(early) <= len(lags) // 10
 
     # What the sink was handed (the window's audio.wav) and what the device played.
     count = int(seconds * rate)
