@@ -9,13 +9,6 @@ static const char rcsid[] = "$Id: VECTOR.C 1.9 1995/11/02 23:41:17 zorvath Exp $
 float sinTable[TRIG_TABLE_SIZE];
 float cosTable[TRIG_TABLE_SIZE];
 
-int32_t truncToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 void initTrigTables() {
   // Extended precision as the original tables were computed, then rounded to single.
   const long double step = static_cast<long double>(3.141592653589793) *

@@ -1,5 +1,6 @@
 // Vector and matrix math of the 3D engine: single-precision 3-vectors, 3x3 rotations, degree tables.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Vector {
@@ -33,7 +34,13 @@ extern float cosTable[TRIG_TABLE_SIZE];
 
 // Truncates toward zero as a conversion to a 32-bit integer does, but defined for every value:
 // out-of-range values saturate and NaN gives 0 (mesh and key files may hold any float).
-int32_t truncToInt(float value);
+// Inline: the pipeline calls it for every projected vertex and shade.
+inline int32_t truncToInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 void initTrigTables();
 // Brings any angle into 0..360 (360 itself stays) for a table lookup.
