@@ -19,6 +19,7 @@
 #include "files/filelib.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tools/kivdata/kd_data.h"
 #include "tools/kivdata/kd_palette.h"
 #include "tools/kivdata/kd_pictures.h"
@@ -29,11 +30,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
 
 int brightness(const uint8_t* palette, int i) { return palette[3 * i] * 3 + palette[3 * i + 1] * 6 + palette[3 * i + 2]; }
 

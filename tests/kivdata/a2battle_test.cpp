@@ -18,16 +18,12 @@
 #include "engine/world.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2battle.h"
 #include "tools/kivdata/kd_a2palettes.h"
 
 namespace {
-
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
 
 // What the running order does with each shot world: world frames per update step, the
 // frameIndex that ends it (0: only the world's last frame), the frames its events happen at,
@@ -70,14 +66,8 @@ Playing play(const Contract& c, int endFrame) {
   return p;
 }
 
-class A2Battle : public testing::Test {
+class A2Battle : public GeneratedDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    sys_set_error_trap(failingTrap);
-    init_mem();
-    initTrigTables();
-  }
-  static void TearDownTestSuite() { reset_mem(); }
   static World* load(const char* name) { return worldLoad(name, a2files::ops); }
 };
 

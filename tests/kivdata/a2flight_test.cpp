@@ -17,6 +17,7 @@
 #include "engine/world.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2flight.h"
 #include "tools/kivdata/kd_a2palettes.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using Bytes = a2files::Bytes;
-
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
 
 int brightness(const uint8_t* palette, int i) { return palette[3 * i] * 3 + palette[3 * i + 1] * 6 + palette[3 * i + 2]; }
 
@@ -45,14 +41,8 @@ Seen seen(const Camera& camera, const Vector& p) {
   return {view.z, view.x / view.z * 500 + 160, view.y / view.z * 500 + 100};
 }
 
-class FlightWorlds : public testing::Test {
+class FlightWorlds : public GeneratedDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    sys_set_error_trap(failingTrap);
-    init_mem();
-    initTrigTables();
-  }
-  static void TearDownTestSuite() { reset_mem(); }
   void TearDown() override {
     if (world) freeWorld(world);
     if (pipeline) freePipeline(pipeline);

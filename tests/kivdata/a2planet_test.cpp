@@ -25,6 +25,7 @@
 #include "kernel/settings.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tools/kivdata/kd_a2planet.h"
 #include "video/pcx.h"
 
@@ -33,11 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
 
 // What the scenes do with each world: the frames an update step plays, the frame at which the
 // shot is cut off (0: it runs to its world's end), the objects it names, its grid surface (or

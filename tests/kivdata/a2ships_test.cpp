@@ -14,24 +14,14 @@
 #include "engine/vector.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tests/kivdata/memory_files.h"
 #include "tools/kivdata/kd_a2ships.h"
 
 namespace {
 
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
-
-class A2Ships : public testing::Test {
+class A2Ships : public GeneratedDataSuite {
  protected:
-  static void SetUpTestSuite() {
-    sys_set_error_trap(failingTrap);
-    init_mem();
-    initTrigTables();
-  }
-  static void TearDownTestSuite() { reset_mem(); }
   static Object* load(const char* name) { return objectLoadBinary(name, 0, a2files::ops); }
 };
 

@@ -20,6 +20,7 @@
 #include "files/igl1lib.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tools/kivdata/kd_a2boot.h"
 #include "tools/kivdata/kd_a2palettes.h"
 #include "tools/kivdata/kd_data.h"
@@ -40,11 +41,6 @@ const char* const members[] = {
 
 // A fault report ends the process with status 0, which would pass for success: under these
 // tests it ends the process with a failing status instead.
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
-
 class ActTwoData : public testing::Test {
  protected:
   static void SetUpTestSuite() {

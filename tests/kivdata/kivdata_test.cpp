@@ -9,6 +9,7 @@
 #include "files/archive.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "tests/kivdata/data_suite.h"
 #include "tools/kivdata/kd_data.h"
 #include "tools/kivdata/kd_palette.h"
 #include "video/bitmap.h"
@@ -18,11 +19,6 @@ namespace {
 
 // A fault report ends the process with status 0, which would pass for success: under these
 // tests it ends the process with a failing status instead.
-[[noreturn]] void failingTrap(int status, const char* message) {
-  std::fprintf(stderr, "fatal report (status %d): %s\n", status, message ? message : "");
-  std::_Exit(99);
-}
-
 class Generated : public testing::Test {
  protected:
   static void SetUpTestSuite() {
