@@ -38,11 +38,9 @@ void waitSongPosition(int position) {
   while (song_position() != position && !song_finished()) pc_delay_ms(10);
 }
 
-void startStory() {
-  set_music_volume(99);
-  pc_delay_ms(500);
-  song_start(act2.bishoujoSong, 16);
-  selectSceneMode();
+}  // namespace
+
+void makeStoryWorlds() {
   act2.mainPipeline = allocPipeline(3500, kiv2Render);
   act2.starPipeline = allocPipeline(1500, kiv2Render);
   act2.starWorld = allocWorld(2);
@@ -54,13 +52,27 @@ void startStory() {
   pipelineSetCamera(act2.starPipeline, &act2.starWorld->camera);
 }
 
+void freeStoryWorlds() {
+  if (act2.mainPipeline) freePipeline(act2.mainPipeline);
+  if (act2.starPipeline) freePipeline(act2.starPipeline);
+  act2.mainPipeline = act2.starPipeline = nullptr;
+  if (act2.starWorld) freeWorld(act2.starWorld);
+  act2.starWorld = nullptr;
+}
+
+namespace {
+
+void startStory() {
+  set_music_volume(99);
+  pc_delay_ms(500);
+  song_start(act2.bishoujoSong, 16);
+  selectSceneMode();
+  makeStoryWorlds();
+}
+
 void endStory() {
   fadeMusic();
-  freePipeline(act2.mainPipeline);
-  freePipeline(act2.starPipeline);
-  act2.mainPipeline = act2.starPipeline = nullptr;
-  freeWorld(act2.starWorld);
-  act2.starWorld = nullptr;
+  freeStoryWorlds();
 }
 
 void endingSequence() {

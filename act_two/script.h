@@ -12,5 +12,10 @@ void actMain(int argc, char** argv);
 // BIOS mode set, the picture on a black palette, a fade in, the wait for order 1, a fade out.
 void showTitlePicture(Song* song, const char* picture, bool fromStart);
 
+// The story's pipelines (3500 and 1500 faces) and its star world, as the story starts them;
+// and their release (whatever of them exists).
+void makeStoryWorlds();
+void freeStoryWorlds();
+
 // The music volume from 99 down to 0 in 10 ms steps, then output stopped.
 void fadeMusic();

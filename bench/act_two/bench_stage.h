@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "act_two/boot.h"
+#include "act_two/script.h"
 #include "act_two/state.h"
 #include "engine/object.h"
 #include "engine/pipeline.h"
@@ -37,11 +38,5 @@ inline void actTwoBenchStage(const std::string& name, bool story) {
   useOlderKernel();
   actStartup();
   if (!story) return;
-  act2.mainPipeline = allocPipeline(3500, kiv2Render);
-  act2.starPipeline = allocPipeline(1500, kiv2Render);
-  act2.starWorld = allocWorld(2);
-  Object* stars = objectLoadBinary("STARS.BIN", 0, igl1_file_ops);
-  worldAddObjects(act2.starWorld, stars);
-  stars->faceMode = 3;
-  pipelineSetCamera(act2.starPipeline, &act2.starWorld->camera);
+  makeStoryWorlds();
 }

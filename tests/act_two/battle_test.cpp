@@ -14,6 +14,7 @@
 #include "act_two/scene.h"
 #include "act_two/scenes.h"
 #include "act_two/stars.h"
+#include "act_two/script.h"
 #include "act_two/state.h"
 #include "engine/engine.h"
 #include "engine/object.h"
@@ -94,22 +95,12 @@ struct BattleScene : ending::EndingScene {
   void begin() {
     start();
     act2.clockRunning = 1;  // an earlier test's shutdown may have stopped it
-    act2.mainPipeline = allocPipeline(3500, kiv2Render);
-    act2.starPipeline = allocPipeline(1500, kiv2Render);
-    act2.starWorld = allocWorld(2);
-    Object* stars = objectLoadBinary("STARS.BIN", 0, igl1_file_ops);
-    worldAddObjects(act2.starWorld, stars);
-    stars->faceMode = 3;
-    pipelineSetCamera(act2.starPipeline, &act2.starWorld->camera);
+    makeStoryWorlds();
     measureTicksPerSecond();
   }
   void TearDown() override {
     fade64Hook = nullptr;
-    if (act2.mainPipeline) freePipeline(act2.mainPipeline);
-    if (act2.starPipeline) freePipeline(act2.starPipeline);
-    if (act2.starWorld) freeWorld(act2.starWorld);
-    act2.mainPipeline = act2.starPipeline = nullptr;
-    act2.starWorld = nullptr;
+    freeStoryWorlds();
     ending::EndingScene::TearDown();
   }
 };
