@@ -22,6 +22,7 @@
 #include "platform/pc_test.h"
 #include "platform/pc_timer.h"
 #include "tests/kernel/exit_capture.h"
+#include "tests/platform/dummy_window.h"
 #include "tests/run_program.h"
 #include "tests/scratch.h"
 
@@ -270,14 +271,6 @@ void note_key() {
   pc_eoi();
 }
 
-void open_window() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  pc_use_backend(&pc_sdl_backend);
-  if (&pc_backend() != &pc_sdl_backend) std::_Exit(1);
-  pc_set_mode(0x13);
-}
-
 // The IRQ 0s the skip from `from` to `to` delivered follow channel 0's schedule exactly, one
 // after the other, from the first after `from` to the last at or before `to`; how many there were.
 bool exact_chain(uint64_t from, uint64_t to, size_t* count) {
@@ -345,15 +338,6 @@ TEST(WindowStartDeath, KivStartRunsUnseenToItsMomentThenOnTheWallClock) {
   ASSERT_TRUE(std::getline(log, line));
   EXPECT_GE(std::stoull(line), 5000000u) << "nothing recorded before the moment";
   fs::remove_all(rec);
-}
-
-void push_key(SDL_Scancode code, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = code;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  SDL_PushEvent(&e);
 }
 
 // F9 skips ten seconds the same way; the keyboard interrupt never hears of it.

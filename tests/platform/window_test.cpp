@@ -28,6 +28,7 @@
 #include "kernel/syserror.h"
 #include "sound/sound.h"
 #include "tests/kernel/exit_capture.h"
+#include "tests/platform/dummy_window.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -162,23 +163,6 @@ std::vector<uint8_t> key_bytes;
 void record_key() {
   key_bytes.push_back(pc_kbd_data());
   pc_eoi();
-}
-
-void push_key(SDL_Scancode code, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = code;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  SDL_PushEvent(&e);
-}
-
-void open_window() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  pc_use_backend(&pc_sdl_backend);
-  if (&pc_backend() != &pc_sdl_backend) std::_Exit(1);
-  pc_set_mode(0x13);
 }
 
 SDL_Window* the_window() {
