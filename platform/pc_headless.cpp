@@ -29,8 +29,6 @@ struct Headless {
   uint64_t next_frame = 1;      // index of the next retrace start to pass (frame 0 is at 0)
   uint64_t next_irq0 = 0;       // time of the next IRQ 0
   uint64_t frames = 0;
-  uint32_t last_crc = 0;
-  bool crc_each_frame = false;  // set for tests, which may read pc_last_frame_crc at any time
   int depth = 0;                // interrupts disabled while > 0
   bool irq0_held = false;
   std::deque<uint8_t> keys_held;
@@ -144,9 +142,8 @@ void advance_to(uint64_t target) {
     if (pc_frame_start(h.next_frame) == e) {
       h.next_frame++;
       h.frames++;
-      // The frame's CRC costs a compare when it did not change, and nothing when no one reads it.
-      if (e >= h.start_us && (h.crc_each_frame || pc_record_active()))
-        h.last_crc = pc_record_frame(e, pc_display, pc_dac);
+      // Only a recording takes the frame (a compare when it did not change).
+      if (e >= h.start_us && pc_record_active()) pc_record_frame(e, pc_display, pc_dac);
     }
     if (h.next_irq0 == e) {
       h.next_irq0 = pc_next_irq0_us(e);
@@ -294,7 +291,6 @@ void pc_test_reset() {
   pc_record_close();
   pc_core_reset();
   reset_clock();
-  h.crc_each_frame = true;
 }
 
 void pc_test_advance_us(uint64_t us) {
@@ -320,8 +316,3 @@ uint64_t pc_frame_count() {
   return h.frames;
 }
 
-// Without a recording or a test no retrace computes its CRC: then it is the display's now.
-uint32_t pc_last_frame_crc() {
-  if (!h.crc_each_frame && !pc_record_active()) return h.frames ? pc_frame_crc(pc_display, pc_dac) : 0;
-  return h.last_crc;
-}

@@ -22,5 +22,3 @@ bool pc_test_set_keys(const char* script);
 
 // Shown frames so far: one per vertical-retrace start that has passed.
 uint64_t pc_frame_count();
-// CRC-32 of the last shown frame (64000 display bytes then 768 DAC bytes); 0 before any.
-uint32_t pc_last_frame_crc();
