@@ -113,12 +113,20 @@ play() {
 # The length of an act's video: from its frame log's first retrace to the end of its last.
 length() { awk 'NR == 1 { first = $1 } END { printf "%.3f", ($1 + 14268 - first) / 1e6 }' "$(record_dir "$1")/frames.log"; }
 
-# A first run of each act without pictures is quick and gives its length, for the progress line.
-total=0
-for a in "${acts[@]}"; do
-  play "$a"
-  total=$(awk -v t="$total" -v l="$(length "$a")" 'BEGIN { printf "%.3f", t + l }')
-done
+# The whole recording's length, from the acts' frame logs.
+show_length() {
+  total=0
+  for a in "${acts[@]}"; do
+    total=$(awk -v t="$total" -v l="$(length "$a")" 'BEGIN { printf "%.3f", t + l }')
+  done
+}
+
+# On a terminal a first run of each act without pictures, which is quick, gives the length the
+# progress line counts towards.
+if [ -t 2 ]; then
+  for a in "${acts[@]}"; do play "$a"; done
+  show_length
+fi
 
 list="$tmp/acts.txt"
 echo "ffconcat version 1.0" >"$list"
@@ -170,4 +178,5 @@ fi
 done=1
 frames=0
 for a in "${acts[@]}"; do frames=$((frames + $(wc -l <"$(record_dir "$a")/frames.log"))); done
+show_length
 echo "Recorded $out: $frames frames, $total s"
