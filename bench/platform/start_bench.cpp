@@ -1,7 +1,7 @@
 // What a start at a moment costs: an act run headless with KIV_START=T up to T + 1 s of its
 // clock (where KIV_MAX_SECONDS ends it), wall time per run. The start at 0 is the act's own
 // start-up and one second of it; the others add the run up to T. Goal: under a second to reach
-// any moment of either act (act one is about 157 s long, act two 251 s).
+// any moment of either act (act one is about 157 s long, act two 245 s).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -44,6 +44,6 @@ void BM_StartAt(benchmark::State& state, const char* program) {
 }
 
 BENCHMARK_CAPTURE(BM_StartAt, act_one, "kiv1.dat")->Arg(0)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_StartAt, act_two, "kiv2.dat")->Arg(0)->Arg(100)->Arg(249)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StartAt, act_two, "kiv2.dat")->Arg(0)->Arg(100)->Arg(240)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -188,8 +188,9 @@ void BM_ActOneRecordedHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_ActOneRecordedHeadless)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// scripts/record.sh --act 1 --size 1600x1200: the act streamed to ffmpeg and encoded with its
-// sound; the counter is the act's length over the whole run's wall time.
+// scripts/record.sh --act 1 --size 1600x1200: the act's segments streamed to ffmpegs side by
+// side (one a processor) and joined with its sound; the counter is the act's length over the
+// whole run's wall time.
 void BM_RecordShActOne1600x1200(benchmark::State& state) {
   state.SetLabel("goal: at least 10 times faster than real time, ffmpeg included");
   if (std::system("command -v ffmpeg > /dev/null") != 0) {

@@ -1,6 +1,7 @@
 // Act one recorded headless as a user runs it: with its standard streams closed, stopped by a
 // signal while a slow video pipe holds it back, with the sound mixed at either quality; and
-// scripts/record.sh making an MP4 of the acts, checked with ffprobe.
+// scripts/record.sh making an MP4 of the acts, in one pass or in segments side by side, checked
+// with ffprobe and by its decoded frames.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -178,31 +180,99 @@ size_t lines_of(const fs::path& file) {
   return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST_F(ActRecord, RecordShMakesOneMp4WithAFramePerRetraceAndItsSound) {
-  if (std::system("command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null") != 0)
-    GTEST_SKIP() << "ffmpeg is not installed";
-  struct Case {
-    const char* act;
-    const char* size;
-    int width, height;
-    std::vector<const char*> logs;  // the acts' frame logs under KIV_RECORD
-  };
-  const Case cases[] = {
-      {"1", "1600x1200", 1600, 1200, {"act1"}},
-      {"both", "native", 320, 200, {"act1", "act2"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.act);
-    const fs::path out = dir / "out", tmp = dir / "tmp", keep = dir / "keep";
+bool have_ffmpeg() { return std::system("command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null") == 0; }
+
+// The files a folder holds, by name.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What a video decodes to: one MD5 per frame of its pictures as RGB, then one of its whole sound.
+std::vector<std::string> decoded(const fs::path& file) {
+  const fs::path text = file.string() + ".md5";
+  const std::string command = "{ ffmpeg -v error -i '" + file.string() + "' -map 0:v -pix_fmt rgb24 -f framemd5 - && " +
+                              "ffmpeg -v error -i '" + file.string() + "' -map 0:a -f md5 -; } > '" + text.string() + "'";
+  std::vector<std::string> hashes;
+  if (std::system(command.c_str()) != 0) return hashes;
+  std::istringstream lines(kiv_read_text(text.string()));
+  fs::remove(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t cut = line.find_last_of(",=");
+    hashes.push_back(line.substr(cut == std::string::npos ? 0 : cut + 1));
+  }
+  return hashes;
+}
+
+// The video's frames' times in its time base, in order.
+std::vector<long long> frame_times(const fs::path& file) {
+  const fs::path text = file.string() + ".pts";
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 '" +
+                              file.string() + "' > '" + text.string() + "'";
+  std::vector<long long> times;
+  if (std::system(command.c_str()) != 0) return times;
+  std::istringstream lines(kiv_read_text(text.string()));
+  fs::remove(text);
+  long long t = 0;
+  while (lines >> t) times.push_back(t);
+  return times;
+}
+
+struct RecordSh : ActRecord {
+  fs::path out, tmp, keep;
+  void SetUp() override {
+    ActRecord::SetUp();
+    out = dir / "out";
+    tmp = dir / "tmp";
+    keep = dir / "keep";
+  }
+  void clear() {
     for (const fs::path& p : {out, tmp, keep}) {
       fs::remove_all(p);
       fs::create_directories(p);
     }
-    const ProgramRun run = kiv_run_program(
-        {"/bin/bash", std::string(KIV_SOURCE_DIR) + "/scripts/record.sh", "--act", c.act, "--size", c.size,
-         (out / "show.mp4").string()},
-        {.env = {{"KIV_SHOW_DIR", KIV_SHOW_DIR}, {"KIV_MAX_SECONDS", "3"}, {"KIV_RECORD", keep.string()},
-                 {"TMPDIR", tmp.string()}}});
+  }
+  // record.sh with `args` and the MP4's name, the first three seconds of each act, the
+  // temporary folder under `tmp`.
+  ProgramRun record(std::vector<std::string> args, const std::string& mp4,
+                    std::vector<std::pair<std::string, std::string>> env = {},
+                    const std::string& show = KIV_SHOW_DIR) {
+    args.insert(args.begin(), {"/bin/bash", std::string(KIV_SOURCE_DIR) + "/scripts/record.sh"});
+    args.push_back((out / mp4).string());
+    env.insert(env.end(), {{"KIV_SHOW_DIR", show}, {"KIV_MAX_SECONDS", "3"}, {"KIV_RECORD", keep.string()},
+                           {"TMPDIR", tmp.string()}});
+    return kiv_run_program(args, {.dir = "", .env = env});
+  }
+};
+
+// In one pass (--jobs 1) and in segments side by side (--jobs 3 and the default, one a
+// processor): as many frames as the frame logs have retraces, at the retrace rate, the sound as
+// long, and nothing left but the MP4.
+TEST_F(RecordSh, MakesOneMp4WithAFramePerRetraceAndItsSound) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  struct Case {
+    const char* act;
+    const char* size;
+    const char* jobs;  // nullptr: the default
+    int width, height;
+    std::vector<const char*> logs;  // the acts' frame logs under KIV_RECORD
+  };
+  const Case cases[] = {
+      {"1", "1600x1200", "1", 1600, 1200, {"act1"}},
+      {"1", "1600x1200", nullptr, 1600, 1200, {"act1"}},
+      {"both", "native", "1", 320, 200, {"act1", "act2"}},
+      {"both", "native", "3", 320, 200, {"act1", "act2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.act) + " jobs " + (c.jobs ? c.jobs : "default"));
+    clear();
+    std::vector<std::string> args = {"--act", c.act, "--size", c.size};
+    if (c.jobs) args.insert(args.end(), {"--jobs", c.jobs});
+    const ProgramRun run = record(args, "show.mp4");
     ASSERT_EQ(run.status, 0) << run.err;
     size_t retraces = 0;
     for (const char* log : c.logs) retraces += lines_of(keep / log / "frames.log");
@@ -220,12 +290,58 @@ TEST_F(ActRecord, RecordShMakesOneMp4WithAFramePerRetraceAndItsSound) {
     const double frame = 1796.0 / 125875, length = double(retraces) * frame;
     EXPECT_NEAR(std::stod(video["duration"]), length, frame / 2);
     EXPECT_NEAR(std::stod(audio["duration"]), length, frame);
+    // A constant rate: each frame one step of the time base after the one before, across the
+    // segments' seams too.
+    const std::vector<long long> times = frame_times(out / "show.mp4");
+    ASSERT_EQ(times.size(), retraces);
+    std::map<long long, int> steps;
+    for (size_t i = 1; i < times.size(); i++) steps[times[i] - times[i - 1]]++;
+    EXPECT_EQ(steps.size(), 1u);
     // Nothing left behind: the MP4 alone in its folder, no temporary files.
-    std::vector<std::string> left;
-    for (const fs::path& p : {out, tmp})
-      for (const auto& e : fs::directory_iterator(p)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"show.mp4"});
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"show.mp4"});
+    EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
   }
+}
+
+// Encoded losslessly, the segments' video decodes to the one pass's pictures frame by frame, and
+// the sound to the same samples: segments cut inside each act and at the acts' seam change
+// nothing.
+TEST_F(RecordSh, SegmentsMakeTheFramesOfOnePass) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  clear();
+  for (const char* jobs : {"1", "5"}) {
+    SCOPED_TRACE(jobs);
+    const ProgramRun run = record({"--act", "both", "--size", "native", "--jobs", jobs},
+                                  std::string("jobs") + jobs + ".mp4", {{"KIV_RECORD_LOSSLESS", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::vector<std::string> one = decoded(out / "jobs1.mp4"), five = decoded(out / "jobs5.mp4");
+  const size_t retraces = lines_of(keep / "act1" / "frames.log") + lines_of(keep / "act2" / "frames.log");
+  ASSERT_EQ(one.size(), retraces + 1);  // a hash a frame, and the sound's
+  EXPECT_EQ(five, one);
+  EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
+}
+
+// A segment's act that fails ends the recording: its error told, no MP4, no temporary files.
+TEST_F(RecordSh, AFailedSegmentLeavesNothingBehind) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  clear();
+  // The show with an act one that plays whole, but fails when asked to start later.
+  const fs::path show = dir / "show";
+  fs::create_directories(show);
+  kiv_link_show_files(show, KIV_SHOW_DIR);
+  fs::remove(show / "kiv1.dat");
+  {
+    std::ofstream act(show / "kiv1.dat");
+    act << "#!/bin/sh\n[ -z \"$KIV_START\" ] || { echo 'no start here' >&2; exit 3; }\nexec '" << KIV_SHOW_DIR
+        << "/kiv1.dat'\n";
+  }
+  fs::permissions(show / "kiv1.dat", fs::perms::owner_all);
+  const ProgramRun run = record({"--size", "native", "--jobs", "4"}, "show.mp4", {}, show.string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("record.sh: act 1 ended with status 3:\nno start here\n"), std::string::npos) << run.err;
+  EXPECT_EQ(names_in(out), std::vector<std::string>{});
+  EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
 }
 
 TEST_F(ActRecord, RecordShSaysWhatItWantsOfABadArgument) {
@@ -238,6 +354,9 @@ TEST_F(ActRecord, RecordShSaysWhatItWantsOfABadArgument) {
       {{"--size", "640x480"}, "record.sh: --size wants 1600x1200, 960x720 or native, not \"640x480\"\n"},
       {{"--fast"}, "record.sh: unknown option --fast (scripts/record.sh --help says how)\n"},
       {{"a.mp4", "b.mp4"}, "record.sh: one output file only\n"},
+      {{"--jobs", "0"}, "record.sh: --jobs wants a whole number from 1 to 64, not \"0\"\n"},
+      {{"--jobs", "65"}, "record.sh: --jobs wants a whole number from 1 to 64, not \"65\"\n"},
+      {{"--jobs=two"}, "record.sh: --jobs wants a whole number from 1 to 64, not \"two\"\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {"/bin/bash", std::string(KIV_SOURCE_DIR) + "/scripts/record.sh"};
