@@ -114,6 +114,22 @@ void pc_scaler_setup(PcScaler& s, const PcPixels& target, bool integer_scale) {
   while (row <= PC_SCREEN_H) s.row_start[row++] = std::max(y_hi, y_lo);
 }
 
+int pc_add_area(PcArea rects[], int count, const PcArea& a, int64_t max_waste) {
+  if (a.left >= a.right || a.first >= a.last) return count;
+  const auto size = [](const PcArea& r) { return int64_t(r.right - r.left) * int64_t(r.last - r.first); };
+  if (count > 0) {
+    PcArea& last = rects[count - 1];
+    const PcArea joined{std::min(last.left, a.left), std::max(last.right, a.right), std::min(last.first, a.first),
+                        std::max(last.last, a.last)};
+    if (size(joined) - size(last) - size(a) <= max_waste) {
+      last = joined;
+      return count;
+    }
+  }
+  rects[count] = a;
+  return count + 1;
+}
+
 void pc_scaler_clear(PcScaler& s) {
   const PcPixels& t = s.target;
   if (!t.pixels) return;
@@ -186,10 +202,21 @@ int pc_dirty_rows(const uint8_t* old_screen, const uint8_t* old_dac, const uint8
 int pc_dirty_spans(const uint8_t* old_screen, const uint8_t* old_dac, const uint8_t* screen,
                    const uint8_t* dac, PcSpan spans[PC_SCREEN_H]) {
   bool changed[256];
-  bool any_colour = false;
+  int colours_changed = 0;
   for (int i = 0; i < 256; i++) {
     changed[i] = std::memcmp(old_dac + 3 * i, dac + 3 * i, 3) != 0;
-    any_colour |= changed[i];
+    colours_changed += changed[i];
+  }
+  const bool any_colour = colours_changed > 0;
+  // A fade changes every colour: every pixel looks different.
+  if (colours_changed == 256) {
+    std::fill(spans, spans + PC_SCREEN_H, PcSpan{0, PC_SCREEN_W});
+    return PC_SCREEN_H;
+  }
+  // Most retraces find the same picture: one compare of the whole screen says so.
+  if (!any_colour && std::memcmp(old_screen, screen, size_t(PC_SCREEN_W) * PC_SCREEN_H) == 0) {
+    std::fill(spans, spans + PC_SCREEN_H, PcSpan{});
+    return 0;
   }
   int count = 0;
   for (int y = 0; y < PC_SCREEN_H; y++) {

@@ -53,6 +53,12 @@ struct PcArea {
   int left = 0, right = 0, first = 0, last = 0;
 };
 
+// The painted areas go to the display in rectangles, added top to bottom (each area below the
+// last one's rows): an area joins the last rectangle when the pixels that their common bounding
+// box holds outside both are at most `max_waste`, else it starts a rectangle of its own in
+// rects[count]. An empty area is passed over. Returns the new count (at most count + 1).
+int pc_add_area(PcArea rects[], int count, const PcArea& area, int64_t max_waste);
+
 // Place the picture in `target` (nearest-pixel sampling at pixel centres).
 void pc_scaler_setup(PcScaler& scaler, const PcPixels& target, bool integer_scale);
 

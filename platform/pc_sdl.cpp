@@ -41,7 +41,10 @@ constexpr int MAX_LATE_IRQS = 4;
 // calls, so that a key reaches the IRQ 1 handler within one display frame (14.27 ms) of its
 // press; and not again sooner than EVENT_POLL_MIN_US, so that a flow making many short calls
 // (a retrace wait, a song wait's 10 ms pauses) polls once per wake-up, not once per call.
+// A sleep that ends by EVENT_POLL_LATEST_US after the last poll anyway (at a timer interrupt,
+// say, 13.5 ms apart in most effects) polls then instead of waking a moment before for it.
 constexpr uint64_t EVENT_POLL_MAX_US = 12000;
+constexpr uint64_t EVENT_POLL_LATEST_US = 14000;
 constexpr uint64_t EVENT_POLL_MIN_US = 4000;
 // Under X11 a poll first asks the display connection whether anything arrived, which costs a
 // fraction of SDL's own poll; SDL still polls after our own requests to the display (their
@@ -93,6 +96,8 @@ struct Sdl {
   uint64_t retraces_seen = 0;
   uint64_t presents = 0;
   uint64_t sent_pixels = 0;  // window pixels sent to the display in those pictures
+  uint64_t painted_pixels = 0;  // of those, the ones painted anew (the rest were unchanged)
+  uint64_t rects = 0;           // the rectangles they went in
   uint64_t present_cpu_ns = 0;
   uint64_t wakes = 0;
   uint64_t polls = 0;
@@ -421,10 +426,10 @@ bool window_ready(bool wait) {
   return s.window != nullptr;
 }
 
-// The painted pixels go out in rectangles: rows closer than this many apart share one, as
-// wide as all their spans, since an X request costs more than sending some unchanged pixels.
-constexpr int MERGE_GAP_ROWS = 16;
-constexpr int MAX_RECTS = 8;
+// The painted pixels go out in rectangles. The display server copies each one with a request
+// of its own, which costs about what copying a thousand pixels does: a row's painted area joins
+// the rectangle above it when that sends at most so many unchanged pixels more.
+constexpr int64_t MERGE_WASTE_PIXELS = 1024;
 
 uint64_t cpu_ns(clockid_t clock) {
   timespec t{};
@@ -464,19 +469,13 @@ bool paint_rows(SDL_Surface* surface, const PcSpan dirty[PC_SCREEN_H], bool grap
   window_pixels(surface);
   uint32_t colours[256];
   pc_dac_colours(pc_dac, graphics, map_rgb, surface->format, colours);
-  SDL_Rect rects[MAX_RECTS];
+  PcArea areas[PC_SCREEN_H];
   int count = 0;
   for (int y = 0; y < PC_SCREEN_H; y++) {
     if (dirty[y].x0 == dirty[y].x1) continue;
     const PcArea a = pc_scaler_paint_columns(s.scaler, pc_display, colours, y, y + 1, dirty[y].x0, dirty[y].x1);
-    if (a.first == a.last || a.left == a.right) continue;
-    SDL_Rect& prev = rects[count > 0 ? count - 1 : 0];
-    if (count > 0 && (a.first - (prev.y + prev.h) <= MERGE_GAP_ROWS || count == MAX_RECTS)) {
-      const int left = std::min(prev.x, a.left), right = std::max(prev.x + prev.w, a.right);
-      prev = SDL_Rect{left, prev.y, right - left, a.last - prev.y};
-    } else {
-      rects[count++] = SDL_Rect{a.left, a.first, a.right - a.left, a.last - a.first};
-    }
+    s.painted_pixels += uint64_t(a.right - a.left) * uint64_t(a.last - a.first);
+    count = pc_add_area(areas, count, a, MERGE_WASTE_PIXELS);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   picture_sent(graphics);
@@ -484,8 +483,14 @@ bool paint_rows(SDL_Surface* surface, const PcSpan dirty[PC_SCREEN_H], bool grap
     SDL_UpdateWindowSurface(s.window);  // the letterbox bars too
     s.sent_pixels += uint64_t(surface->w) * uint64_t(surface->h);
   } else if (count > 0) {
+    SDL_Rect rects[PC_SCREEN_H];
+    for (int i = 0; i < count; i++) {
+      const PcArea& a = areas[i];
+      rects[i] = SDL_Rect{a.left, a.first, a.right - a.left, a.last - a.first};
+      s.sent_pixels += uint64_t(rects[i].w) * uint64_t(rects[i].h);
+    }
     SDL_UpdateWindowSurfaceRects(s.window, rects, count);
-    for (int i = 0; i < count; i++) s.sent_pixels += uint64_t(rects[i].w) * uint64_t(rects[i].h);
+    s.rects += uint64_t(count);
   }
   s.repaint_all = false;
   return true;
@@ -739,10 +744,13 @@ void pump() {
 }
 
 // Sleep until `deadline`, or until an IRQ 0 after the `seen`th when `wake_on_irq`; never past
-// the main flow's next event poll. Returns the IRQ 0 count at the wake-up.
+// the main flow's next event poll, unless the sleep ends soon enough after it anyway. Returns the IRQ 0 count at the wake-up.
 uint64_t sleep_until(uint64_t deadline, bool wake_on_irq, uint64_t seen = 0) {
   if (pc_skip_active()) return irq_seq;  // a skip's clock moves only by skip_advance
-  if (on_main()) deadline = std::min(deadline, s.polled_us + EVENT_POLL_MAX_US);
+  if (on_main()) {
+    const uint64_t wake = wake_on_irq ? std::min(deadline, pc_next_irq0_us(now_us())) : deadline;
+    if (wake > s.polled_us + EVENT_POLL_LATEST_US) deadline = std::min(deadline, s.polled_us + EVENT_POLL_MAX_US);
+  }
   std::unique_lock<std::mutex> lock(main_mutex);
   if (wake_on_irq && irq_seq != seen) return irq_seq;
   main_wants_irq = wake_on_irq;
@@ -777,7 +785,7 @@ void idle() {
     return;
   }
   const uint64_t now = now_us();
-  s.idle_seen_irq = sleep_until(next_picture(now, s.polled_us + EVENT_POLL_MAX_US), true, seen);
+  s.idle_seen_irq = sleep_until(next_picture(now, s.polled_us + EVENT_POLL_LATEST_US), true, seen);
   pump();
 }
 
@@ -983,12 +991,15 @@ void print_stats() {
   const double timer_cpu = pthread_getcpuclockid(s.timer_thread, &timer_clock) == 0 ? double(cpu_ns(timer_clock)) / 1e9 : 0;
   std::fprintf(stderr,
                "kiv: %.2f s, painting by %s, %llu retraces looked at, %llu pictures sent to the window (%.1f a second, "
-               "%.0f window pixels each), %.1f timer interrupts, main flow woke %.1f and polled events %.1f times a second; "
+               "%.0f window pixels each, %.0f of them painted anew, in %.1f rectangles), %.1f timer interrupts, "
+               "main flow woke %.1f and polled events %.1f times a second; "
                "cpu: presenting %.3f s, main thread %.3f s, timer thread %.3f s, process %.3f s; "
                "clock 0 at monotonic %.6f s\n",
                seconds, s.painter.c_str(), (unsigned long long)s.retraces_seen, (unsigned long long)s.presents,
                seconds > 0 ? double(s.presents) / seconds : 0.0,
                s.presents > 0 ? double(s.sent_pixels) / double(s.presents) : 0.0,
+               s.presents > 0 ? double(s.painted_pixels) / double(s.presents) : 0.0,
+               s.presents > 0 ? double(s.rects) / double(s.presents) : 0.0,
                seconds > 0 ? double(irq_seq.load()) / seconds : 0.0,
                seconds > 0 ? double(s.wakes) / seconds : 0.0,
                seconds > 0 ? double(s.polls) / seconds : 0.0, double(s.present_cpu_ns) / 1e9,

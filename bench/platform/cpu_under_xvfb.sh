@@ -5,10 +5,11 @@
 # Usage: bench/platform/cpu_under_xvfb.sh [program] [VAR=value ...]
 #        default program: build/show/kiv1.dat; e.g. ... build/show/kiv1.dat KIV_SCALE=1
 #        KIV_BENCH_SECONDS=N ends the run after N seconds with F11 (xdotool), as a viewer would.
-# The program also reports its presentation counts and the window pixels sent per picture, the
-# timer interrupts, the main flow's wake-ups and event polls a second, and the CPU time of
-# painting, of each thread and of the process (KIV_SDL_STATS=1). A run whose timer interrupts
-# came at half the usual rate (36 a second instead of 74) drew half the pictures.
+# The program also reports its presentation counts, the window pixels sent per picture (and how
+# many of them were painted anew, in how many rectangles), the timer interrupts, the main flow's
+# wake-ups and event polls a second, and the CPU time of painting, of each thread and of the
+# process (KIV_SDL_STATS=1). A run whose timer interrupts came at half the usual rate (36 a
+# second instead of 74) drew half the pictures.
 # The act's pace follows the timer calibration at start-up, which reads the counter at two
 # retrace edges: on a loaded machine a late wake-up can make it measure 71 or more frames a
 # second instead of 70, and an effect at 70 updates a second then updates on every second

@@ -259,6 +259,46 @@ TEST(ScalerPaint, RepaintingTheDirtySpansGivesTheFullPicture) {
   }
 }
 
+// Painted areas go out in rectangles: an area joins the rectangle above it only while that
+// sends few unchanged pixels more; every area lies inside the rectangles that come out.
+TEST(AddArea, JoinsTheRectangleAboveWhileLittleIsWasted) {
+  struct Case {
+    const char* what;
+    std::vector<PcArea> areas;  // left, right, first, last; top to bottom
+    int64_t max_waste;
+    std::vector<PcArea> want;
+  };
+  const Case cases[] = {
+      {"rows of the same span make one", {{0, 100, 0, 5}, {0, 100, 5, 10}, {0, 100, 10, 14}}, 0, {{0, 100, 0, 14}}},
+      {"a wider row below wastes the corners", {{10, 20, 0, 4}, {0, 30, 4, 8}}, 80, {{0, 30, 0, 8}}},
+      {"too many corners: a rectangle of its own", {{10, 20, 0, 4}, {0, 30, 4, 8}}, 79, {{10, 20, 0, 4}, {0, 30, 4, 8}}},
+      {"a gap of unchanged rows counts as waste", {{0, 10, 0, 2}, {0, 10, 5, 7}}, 30, {{0, 10, 0, 7}}},
+      {"far apart spans of a row stay apart", {{0, 10, 0, 5}, {1000, 1010, 5, 10}}, 1024, {{0, 10, 0, 5}, {1000, 1010, 5, 10}}},
+      {"empty areas are passed over", {{0, 0, 0, 5}, {3, 9, 5, 5}, {0, 10, 5, 6}}, 0, {{0, 10, 5, 6}}},
+      {"a join is measured against the grown rectangle", {{0, 10, 0, 1}, {0, 20, 1, 2}, {0, 20, 2, 3}}, 10,
+       {{0, 20, 0, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcArea rects[PC_SCREEN_H];
+    int count = 0;
+    for (const PcArea& a : c.areas) count = pc_add_area(rects, count, a, c.max_waste);
+    ASSERT_EQ(count, int(c.want.size()));
+    for (int i = 0; i < count; i++) {
+      EXPECT_EQ(rects[i].left, c.want[size_t(i)].left) << i;
+      EXPECT_EQ(rects[i].right, c.want[size_t(i)].right) << i;
+      EXPECT_EQ(rects[i].first, c.want[size_t(i)].first) << i;
+      EXPECT_EQ(rects[i].last, c.want[size_t(i)].last) << i;
+    }
+    for (const PcArea& a : c.areas) {
+      if (a.left == a.right || a.first == a.last) continue;
+      EXPECT_TRUE(std::any_of(rects, rects + count, [&](const PcArea& r) {
+        return r.left <= a.left && a.right <= r.right && r.first <= a.first && a.last <= r.last;
+      })) << "area " << a.left << ".." << a.right << " x " << a.first << ".." << a.last << " is not sent";
+    }
+  }
+}
+
 TEST(DacColours, WidensSixBitsAndBlanksTextMode) {
   uint8_t dac[PC_DAC_BYTES] = {};
   dac[0] = 63, dac[1] = 32, dac[2] = 1;  // index 0
