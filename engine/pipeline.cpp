@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "kernel/syserror.h"
 #include "kernel/sysmem.h"
+#include "platform/pc_skip.h"
 #include "video/driver.h"
 
 static const char rcsid[] = "$Id: PIPELINE.C 2.3 1996/04/02 18:20:44 zorvath Exp $";
@@ -620,7 +621,38 @@ static void replayLogged(Pipeline* pipeline) {
   if (pipeline->lastFlatColour >= 0) currentColour = static_cast<uint8_t>(pipeline->lastFlatColour);
 }
 
+static void drawFlat(const Face*, const int32_t* tri);
+
+// A drawing's effects other than its pixels, without the pixels: the records of faces whose
+// type changed are packed again and take their corners' u, v as a drawing does, and the flat
+// filler's colour is left as the current one.
+static void passOverFaces(Pipeline* pipeline) {
+  const RenderProfile& profile = *pipeline->profile;
+  FaceDraw* const draws = pipeline->faceDraw;
+  const int32_t* order = pipeline->indexList1;
+  for (int32_t k = pipeline->sortedCount - 1; k >= 0; --k) {
+    FaceDraw& draw = draws[order[k]];
+    Face* face = draw.face;
+    const ShadingOps* ops = opsOf(profile, face->shading);
+    if (ops == nullptr) continue;
+    if (face->shading != draw.shading) packFace(profile, face, &draw);
+    if (ops->vertexCoords) takeCornerCoords(draw);
+    if (ops->draw == drawFlat) currentColour = static_cast<uint8_t>(draw.tri[6]);
+  }
+  // The spans logged so far may not be this frame's any more: the next drawing starts afresh.
+  pipeline->drawState = DRAW_FRESH;
+}
+
+// While a start or a skip runs to a moment this far away, nothing drawn now can be seen: every
+// picture shown at the moment is drawn anew on the way there, since a scene clears its frame
+// for every picture and no picture of faces stands that long.
+static constexpr uint64_t UNSEEN_FACES_US = 10000000;
+
 void pipelineDraw(Pipeline* pipeline) {
+  if (pc_unseen_us() > UNSEEN_FACES_US) {
+    passOverFaces(pipeline);
+    return;
+  }
   switch (pipeline->drawState) {
     case DRAW_FRESH:
       drawSorted(pipeline);

@@ -165,6 +165,7 @@ uint64_t first_frame_from(uint64_t t) {
 void read_settings() {
   h.max_us = pc_setting(PC_MAX_SECONDS) * 1000000;
   h.start_us = pc_start_us();
+  pc_skip_unseen_until(h.start_us);
   if (const char* s = std::getenv("KIV_KEYS")) {
     std::string error;
     if (!pc_parse_keys(s, h.script, error)) {
@@ -205,6 +206,7 @@ void read_settings() {
 void reset_clock() {
   h = Headless{};
   h.next_irq0 = pc_next_irq0_us(0);
+  pc_skip_unseen_until(0);
 }
 
 bool start() {

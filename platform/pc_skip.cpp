@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/pc_clock.h"
 #include "platform/pc_core.h"
 #include "platform/pc_settings.h"
 
@@ -17,12 +18,23 @@ std::atomic<bool> active{false};
 std::atomic<uint64_t> now{0};
 uint64_t end = 0;
 uint64_t next_irq0 = 0;
+uint64_t unseen_until = 0;
 
 }  // namespace
 
 bool pc_skip_active() { return active.load(); }
 uint64_t pc_skip_now() { return now.load(); }
 uint64_t pc_skip_end() { return end; }
+
+void pc_skip_unseen_until(uint64_t us) { unseen_until = us; }
+
+uint64_t pc_unseen_us() {
+  const bool skipping = active.load();
+  if (!skipping && unseen_until == 0) return 0;
+  const uint64_t until = skipping ? std::max(end, unseen_until) : unseen_until;
+  const uint64_t t = pc_now_us();
+  return until > t ? until - t : 0;
+}
 
 void pc_skip_begin(uint64_t now_us, uint64_t end_us) {
   if (end_us <= now_us) return;

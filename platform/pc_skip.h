@@ -37,6 +37,14 @@ uint64_t pc_skip_next_event(uint64_t len);
 // off). Reaching the end ends the skip, after the IRQ 0 due at the end itself. Main flow.
 void pc_skip_advance(uint64_t target, void (*irq0)());
 
+// How long from now nothing is shown, heard or recorded: up to the moment a start or a skip runs
+// to; 0 once it is reached, and for a show seen from its beginning. Work that only matters for
+// what is seen may be left out while this is long. Main flow.
+uint64_t pc_unseen_us();
+// The headless backend's start: nothing before `us` of its clock is recorded (0: all is).
+// Main flow.
+void pc_skip_unseen_until(uint64_t us);
+
 // At the process's end: an act that ended before KIV_START's moment says so on standard error
 // (its recording holds nothing), with the time it ended at. Main flow.
 void pc_skip_check_start_reached(uint64_t now_us);

@@ -3,6 +3,8 @@
 // window's start and F9 on SDL's dummy driver.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +138,24 @@ TEST(SkipClock, DeliversTheTimerInterruptsAtTheHeadlessClocksTimes) {
   pc_test_reset();
 }
 
+// How long nothing is seen: up to the headless start's moment, or a skip's end, from the clock.
+TEST(SkipClock, TheUnseenStretchRunsToTheStartOrTheSkipsEnd) {
+  pc_test_reset();
+  EXPECT_EQ(pc_unseen_us(), 0u);
+  pc_skip_unseen_until(3000000);
+  EXPECT_EQ(pc_unseen_us(), 3000000u);
+  pc_test_advance_us(1000000);
+  EXPECT_EQ(pc_unseen_us(), 2000000u);
+  pc_test_advance_us(2500000);
+  EXPECT_EQ(pc_unseen_us(), 0u);
+  pc_test_reset();
+  pc_skip_begin(0, 7000000);
+  EXPECT_EQ(pc_unseen_us(), 7000000u);
+  pc_skip_advance(7000000, [] {});
+  EXPECT_EQ(pc_unseen_us(), 0u);
+  pc_test_reset();
+}
+
 TEST(SkipClock, StopsAtItsEndAndASkipBackwardsDoesNothing) {
   pc_test_reset();
   pc_skip_begin(5000, 20000);
@@ -261,6 +281,68 @@ TEST_F(StartAt, SnapshotsBeforeTheMomentAreNotTakenAndTheOthersAreTheFullRuns) {
   }
   ASSERT_FALSE(part.log.empty());
   EXPECT_EQ(std::stoull(part.log.front()), pc_frame_start(pc_frame_at(20000000) + 1));
+}
+
+// Starts spread over both acts, a few seconds apart, all in scenes of every kind: each gives the
+// full run's frames from its moment on, although the way there leaves out the pixels of faces
+// drawn long before the moment. The starts run side by side, eight at a time.
+TEST_F(StartAt, StartsAllOverBothActsGiveTheFullRunsFrames) {
+  struct Case {
+    const char* program;
+    const char* max_seconds;  // the full run's end, past the last start's stretch
+  } cases[] = {{"kiv1.dat", "154"}, {"kiv2.dat", "242"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const Recording full = record(c.program, "full", c.max_seconds, {});
+    ASSERT_GT(full.log.size(), 1000u);
+    struct Start {
+      uint64_t us;
+      fs::path rec;
+      pid_t pid = -1;
+    };
+    std::vector<Start> starts;
+    const uint64_t last_us = (std::stoull(c.max_seconds) - 4) * 1000000;
+    for (uint64_t us = 10700000; us < last_us; us += 4300000)
+      starts.push_back({us, dir / ("from_" + std::to_string(us))});
+    // Each start records two seconds and a little more of its act (up to KIV_MAX_SECONDS).
+    auto launch = [&](Start& start) {
+      fs::create_directories(start.rec);
+      const std::string from = std::to_string(start.us / 1000000) + "." + std::to_string(start.us % 1000000 / 100000);
+      const std::string until = std::to_string(start.us / 1000000 + 3);
+      const std::string program = std::string(KIV_SHOW_DIR) + "/" + c.program;
+      start.pid = fork();
+      if (start.pid == 0) {
+        if (chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "r", stdin) ||
+            !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+          _exit(126);
+        setenv("KIV_VIDEO", "headless", 1);
+        setenv("KIV_RECORD", start.rec.c_str(), 1);
+        setenv("KIV_START", from.c_str(), 1);
+        setenv("KIV_MAX_SECONDS", until.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+    };
+    auto finish = [&](Start& start) {
+      int status = 0;
+      ASSERT_EQ(waitpid(start.pid, &status, 0), start.pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << start.us << " us: status " << status;
+      std::vector<std::string> part;
+      std::istringstream log(kiv_read_text((start.rec / "frames.log").string()));
+      for (std::string line; std::getline(log, line);) part.push_back(line);
+      std::vector<std::string> tail;
+      for (const std::string& line : full.log)
+        if (std::stoull(line) >= start.us && tail.size() < part.size()) tail.push_back(line);
+      EXPECT_GT(part.size(), 100u) << start.us << " us";
+      EXPECT_EQ(part, tail) << "from " << start.us << " us";
+    };
+    constexpr size_t AT_ONCE = 8;
+    for (size_t i = 0; i < starts.size(); i++) {
+      if (i >= AT_ONCE) finish(starts[i - AT_ONCE]);
+      launch(starts[i]);
+    }
+    for (size_t i = starts.size() > AT_ONCE ? starts.size() - AT_ONCE : 0; i < starts.size(); i++) finish(starts[i]);
+  }
 }
 
 // --- the window, on SDL's dummy drivers ---
