@@ -226,31 +226,47 @@ one_pass() {
 
 # The segments, one line each: "ACT FIRST COUNT START_US LAST_US", FIRST the 1-based line of
 # the act's frame log the segment starts at, COUNT its frames, START_US and LAST_US the times
-# of its first and last. `jobs` segments in all, shared out to the acts by their frames (at least
-# one each), each act's of equal frame counts.
+# of its first and last. `jobs` segments in all, of about equal encoding work: a frame whose
+# picture changed costs the encoder about CHANGED_COST times a repeat, so the acts get their
+# shares of the segments (at least one each) and the cuts fall by that work, not by frame counts.
+CHANGED_COST=3
+# work ACT: the encoding work of the act's frames, in repeats.
+work() {
+  awk -v w="$CHANGED_COST" '{ s += (NR == 1 || $2 != p) ? w : 1; p = $2 } END { print s + 0 }' "$(record_dir "$1")/frames.log"
+}
 plan_segments() {
-  local lines=() a all=0
+  local lines=() works=() a all=0
   for a in "${acts[@]}"; do
     lines+=("$(wc -l <"$(record_dir "$a")/frames.log")")
     [ "${lines[-1]}" -gt 0 ] || { echo "record.sh: act $a's frame log is empty" >&2; exit 1; }
-    all=$((all + lines[-1]))
+    works+=("$(work "$a")")
+    all=$((all + works[-1]))
   done
   local parts=("$jobs")
   if [ "${#acts[@]}" = 2 ]; then
-    parts[0]=$(((2 * jobs * lines[0] + all) / (2 * all)))
+    parts[0]=$(((2 * jobs * works[0] + all) / (2 * all)))
     [ "${parts[0]}" -ge 1 ] || parts[0]=1
     [ "${parts[0]}" -lt "$jobs" ] || parts[0]=$((jobs - 1))
     parts[1]=$((jobs - parts[0]))
   fi
   local i
   for i in "${!acts[@]}"; do
-    awk -v act="${acts[$i]}" -v n="${lines[$i]}" -v k="${parts[$i]}" '
-      { t[NR] = $1 }
+    awk -v act="${acts[$i]}" -v n="${lines[$i]}" -v k="${parts[$i]}" -v w="$CHANGED_COST" '
+      { t[NR] = $1; sum[NR] = sum[NR - 1] + ((NR == 1 || $2 != p) ? w : 1); p = $2 }
       END {
         if (k > n) k = n
+        from = 1
         for (i = 0; i < k; i++) {
-          from = int(i * n / k) + 1; to = int((i + 1) * n / k)
+          # The segment ends where the work so far reaches its share, leaving a frame at least
+          # for each segment after it; the last one ends with the act.
+          to = from
+          if (i == k - 1) to = n
+          else {
+            goal = sum[n] * (i + 1) / k
+            while (to < n - (k - 1 - i) && sum[to] < goal) to++
+          }
           print act, from, to - from + 1, t[from], t[to]
+          from = to + 1
         }
       }' "$(record_dir "${acts[$i]}")/frames.log"
   done
