@@ -462,16 +462,21 @@ static inline void takeCornerCoords(FaceDraw& draw) {
   }
 }
 
-// One face of the sorted list as it stands: its current type's operations, its record packed
-// again when its type changed since the sort, with the corners' current u, v.
-static inline void drawFace(const RenderProfile& profile, FaceDraw& draw) {
+// One face of the sorted list made ready to draw as it stands: its record packed again when its
+// type changed since the sort, with the corners' current u, v. Its current type's operations,
+// or null for a type that draws nothing.
+static inline const ShadingOps* prepareFace(const RenderProfile& profile, FaceDraw& draw) {
   Face* face = draw.face;
   const ShadingOps* ops = opsOf(profile, face->shading);
-  if (ops == nullptr) return;
+  if (ops == nullptr) return nullptr;
   // A face given another shading type since the sort is drawn from its corners as they are.
   if (face->shading != draw.shading) packFace(profile, face, &draw);
   if (ops->vertexCoords) takeCornerCoords(draw);
-  ops->draw(face, draw.tri);
+  return ops;
+}
+
+static inline void drawFace(const RenderProfile& profile, FaceDraw& draw) {
+  if (const ShadingOps* ops = prepareFace(profile, draw)) ops->draw(draw.face, draw.tri);
 }
 
 static void drawSorted(Pipeline* pipeline) {
@@ -623,21 +628,16 @@ static void replayLogged(Pipeline* pipeline) {
 
 static void drawFlat(const Face*, const int32_t* tri);
 
-// A drawing's effects other than its pixels, without the pixels: the records of faces whose
-// type changed are packed again and take their corners' u, v as a drawing does, and the flat
-// filler's colour is left as the current one.
+// A drawing's effects other than its pixels, without the pixels: every face made ready as a
+// drawing makes it, and the flat filler's colour left as the current one.
 static void passOverFaces(Pipeline* pipeline) {
   const RenderProfile& profile = *pipeline->profile;
   FaceDraw* const draws = pipeline->faceDraw;
   const int32_t* order = pipeline->indexList1;
   for (int32_t k = pipeline->sortedCount - 1; k >= 0; --k) {
     FaceDraw& draw = draws[order[k]];
-    Face* face = draw.face;
-    const ShadingOps* ops = opsOf(profile, face->shading);
-    if (ops == nullptr) continue;
-    if (face->shading != draw.shading) packFace(profile, face, &draw);
-    if (ops->vertexCoords) takeCornerCoords(draw);
-    if (ops->draw == drawFlat) currentColour = static_cast<uint8_t>(draw.tri[6]);
+    const ShadingOps* ops = prepareFace(profile, draw);
+    if (ops != nullptr && ops->draw == drawFlat) currentColour = static_cast<uint8_t>(draw.tri[6]);
   }
   // The spans logged so far may not be this frame's any more: the next drawing starts afresh.
   pipeline->drawState = DRAW_FRESH;

@@ -235,16 +235,17 @@ work() {
   awk -v w="$CHANGED_COST" '{ s += (NR == 1 || $2 != p) ? w : 1; p = $2 } END { print s + 0 }' "$(record_dir "$1")/frames.log"
 }
 plan_segments() {
-  local lines=() works=() a all=0
+  local lines=() a
   for a in "${acts[@]}"; do
     lines+=("$(wc -l <"$(record_dir "$a")/frames.log")")
     [ "${lines[-1]}" -gt 0 ] || { echo "record.sh: act $a's frame log is empty" >&2; exit 1; }
-    works+=("$(work "$a")")
-    all=$((all + works[-1]))
   done
   local parts=("$jobs")
   if [ "${#acts[@]}" = 2 ]; then
-    parts[0]=$(((2 * jobs * works[0] + all) / (2 * all)))
+    local first all
+    first=$(work "${acts[0]}")
+    all=$((first + $(work "${acts[1]}")))
+    parts[0]=$(((2 * jobs * first + all) / (2 * all)))
     [ "${parts[0]}" -ge 1 ] || parts[0]=1
     [ "${parts[0]}" -lt "$jobs" ] || parts[0]=$((jobs - 1))
     parts[1]=$((jobs - parts[0]))

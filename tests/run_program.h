@@ -36,9 +36,11 @@ inline std::string kiv_read_text(const std::string& path) {
   return text.str();
 }
 
-inline ProgramRun kiv_run_program(const std::vector<std::string>& argv, const ProgramOptions& o = {}) {
-  const std::string base = testing::TempDir() + "kiv_run_" + std::to_string(getpid());
-  const std::string out = base + ".out", err = base + ".err";
+// Starts the program in a child process with its standard output and error going to the files
+// `out` and `err`, and returns the child's pid (or -1) without waiting for it: several can run
+// side by side.
+inline pid_t kiv_spawn_program(const std::vector<std::string>& argv, const ProgramOptions& o,
+                               const std::string& out, const std::string& err) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) _exit(126);
@@ -57,13 +59,25 @@ inline ProgramRun kiv_run_program(const std::vector<std::string>& argv, const Pr
     execv(args[0], args.data());
     _exit(127);
   }
-  ProgramRun run;
+  return pid;
+}
+
+// How a spawned child ended: its exit status, or 128 + the signal that ended it (-1: no child).
+inline int kiv_wait_program(pid_t pid, rusage* usage = nullptr) {
   int status = 0;
+  rusage ignored{};
+  if (pid <= 0 || wait4(pid, &status, 0, usage ? usage : &ignored) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline ProgramRun kiv_run_program(const std::vector<std::string>& argv, const ProgramOptions& o = {}) {
+  const std::string base = testing::TempDir() + "kiv_run_" + std::to_string(getpid());
+  const std::string out = base + ".out", err = base + ".err";
+  const pid_t pid = kiv_spawn_program(argv, o, out, err);
+  ProgramRun run;
   rusage usage{};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.max_rss_kb = usage.ru_maxrss;
-  }
+  run.status = kiv_wait_program(pid, &usage);
+  run.max_rss_kb = usage.ru_maxrss;
   run.out = kiv_read_text(out);
   run.err = kiv_read_text(err);
   std::remove(out.c_str());

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 // The test program's own process id, taken at start-up: a death test's child computes the same
 // names as its parent.
@@ -26,3 +27,25 @@ inline void kiv_link_show_files(const std::filesystem::path& dir, const std::str
     std::filesystem::create_symlink(entry.path(), dir / entry.path().filename());
   }
 }
+
+// A fixture whose test runs in its own scratch folder holding links to a show directory's files,
+// made before the test and removed after it; `with_data` adds the empty data/ folder an act writes
+// its files into.
+class ShowScratch : public testing::Test {
+ protected:
+  ShowScratch(std::string prefix, std::string show_dir, bool with_data = false)
+      : prefix_(std::move(prefix)), show_dir_(std::move(show_dir)), with_data_(with_data) {}
+  void SetUp() override {
+    dir = kiv_scratch_path(prefix_);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(with_data_ ? dir / "data" : dir);
+    kiv_link_show_files(dir, show_dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::filesystem::path dir;
+
+ private:
+  std::string prefix_, show_dir_;
+  bool with_data_;
+};

@@ -24,15 +24,8 @@ struct ActRun {
   std::string audio;
 };
 
-struct ActTwoRun : testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = kiv_scratch_path("kiv_act2_");
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    kiv_link_show_files(dir, KIV_SHOW_DIR);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+struct ActTwoRun : ShowScratch {
+  ActTwoRun() : ShowScratch("kiv_act2_", KIV_SHOW_DIR, true) {}
 
   ActRun play(const std::string& env = "", const std::string& rec = "rec") {
     fs::remove_all(dir / rec);

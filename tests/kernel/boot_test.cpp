@@ -31,16 +31,9 @@ std::string read(const fs::path& path) {
   return text.str();
 }
 
-struct Boot : testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = kiv_scratch_path("kiv_boot_");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    // The act reads its archive, songs and samples from the current directory.
-    kiv_link_show_files(dir, KIV_SHOW_DIR);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+// The act reads its archive, songs and samples from the current directory.
+struct Boot : ShowScratch {
+  Boot() : ShowScratch("kiv_boot_", KIV_SHOW_DIR) {}
 
   // Runs the program in the test's directory with `env` settings; standard output captured.
   Outcome run(const std::string& args, const std::string& env = "") {

@@ -64,19 +64,15 @@ struct SavedAnimation {
   std::vector<SavedTrack> objects, cameras;
 };
 
-class EditorScript : public testing::Test {
+class EditorScript : public ShowScratch {
  protected:
-  fs::path dir;
   const fs::path meshes = fs::path(KIV_SHOW_DIR) / "meshes";
 
+  EditorScript() : ShowScratch("kfedit_", KIV_SHOW_DIR) {}
   void SetUp() override {
-    dir = kiv_scratch_path("kfedit_");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    kiv_link_show_files(dir, KIV_SHOW_DIR);
+    ShowScratch::SetUp();
     fs::copy_file(meshes / "CUBE.ZOB", dir / "CUBE.ZOB");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs the editor with the key script; `env` adds settings (KIV_SNAPSHOTS), `video` keeps
   // every shown frame.

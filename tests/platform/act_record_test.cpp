@@ -26,15 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ActRecord : testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = kiv_scratch_path("kiv_actrec_");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    kiv_link_show_files(dir, KIV_SHOW_DIR);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+struct ActRecord : ShowScratch {
+  ActRecord() : ShowScratch("kiv_actrec_", KIV_SHOW_DIR) {}
 
   // Every line of the frame log is "<µs> <8 hex digits>"; returns the last time.
   uint64_t check_frame_log() {

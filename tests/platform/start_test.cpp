@@ -3,8 +3,6 @@
 // window's start and F9 on SDL's dummy driver.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,15 +193,15 @@ struct Recording {
   std::string wav;               // audio.wav, whole
 };
 
-struct StartAt : testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = kiv_scratch_path("kiv_start_");
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    kiv_link_show_files(dir, KIV_SHOW_DIR);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+std::vector<std::string> frame_log(const fs::path& rec) {
+  std::vector<std::string> lines;
+  std::istringstream log(kiv_read_text((rec / "frames.log").string()));
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+struct StartAt : ShowScratch {
+  StartAt() : ShowScratch("kiv_start_", KIV_SHOW_DIR, true) {}
 
   // The act recorded into `rec`, to `max_seconds` of its clock (it ends there with status 2).
   Recording record(const std::string& program, const std::string& rec, const std::string& max_seconds,
@@ -218,8 +216,7 @@ struct StartAt : testing::Test {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("KIV_MAX_SECONDS"), std::string::npos) << run.err;
     Recording r;
-    std::istringstream log(kiv_read_text((dir / rec / "frames.log").string()));
-    for (std::string line; std::getline(log, line);) r.log.push_back(line);
+    r.log = frame_log(dir / rec);
     r.wav = kiv_read_text((dir / rec / "audio.wav").string());
     return r;
   }
@@ -307,29 +304,17 @@ TEST_F(StartAt, StartsAllOverBothActsGiveTheFullRunsFrames) {
     // Each start records two seconds and a little more of its act (up to KIV_MAX_SECONDS).
     auto launch = [&](Start& start) {
       fs::create_directories(start.rec);
-      const std::string from = std::to_string(start.us / 1000000) + "." + std::to_string(start.us % 1000000 / 100000);
-      const std::string until = std::to_string(start.us / 1000000 + 3);
-      const std::string program = std::string(KIV_SHOW_DIR) + "/" + c.program;
-      start.pid = fork();
-      if (start.pid == 0) {
-        if (chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "r", stdin) ||
-            !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-          _exit(126);
-        setenv("KIV_VIDEO", "headless", 1);
-        setenv("KIV_RECORD", start.rec.c_str(), 1);
-        setenv("KIV_START", from.c_str(), 1);
-        setenv("KIV_MAX_SECONDS", until.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
+      ProgramOptions options;
+      options.dir = dir.string();
+      options.env = {{"KIV_VIDEO", "headless"},
+                     {"KIV_RECORD", start.rec.string()},
+                     {"KIV_START", std::to_string(start.us / 1000000) + "." + std::to_string(start.us % 1000000 / 100000)},
+                     {"KIV_MAX_SECONDS", std::to_string(start.us / 1000000 + 3)}};
+      start.pid = kiv_spawn_program({std::string(KIV_SHOW_DIR) + "/" + c.program}, options, "/dev/null", "/dev/null");
     };
     auto finish = [&](Start& start) {
-      int status = 0;
-      ASSERT_EQ(waitpid(start.pid, &status, 0), start.pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << start.us << " us: status " << status;
-      std::vector<std::string> part;
-      std::istringstream log(kiv_read_text((start.rec / "frames.log").string()));
-      for (std::string line; std::getline(log, line);) part.push_back(line);
+      EXPECT_EQ(kiv_wait_program(start.pid), 2) << start.us << " us";
+      const std::vector<std::string> part = frame_log(start.rec);
       std::vector<std::string> tail;
       for (const std::string& line : full.log)
         if (std::stoull(line) >= start.us && tail.size() < part.size()) tail.push_back(line);
