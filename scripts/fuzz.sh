@@ -40,6 +40,8 @@ for t in "${targets[@]}"; do
                    "$build/tools/kivpack/kivpack" create --fib2 --codec $c -C "$seed_dir" "$corpus/seed_$c" KIV1 NUMS.TXT
                  done ;;
       fuzz_igl1) "$build/tools/kivpack/kivpack" create --igl1 -C "$seed_dir/KIV1" "$corpus/seed" A.TXT B.RAW ;;
+      # The first byte asks for the target's own small song (1) or sample (3), unchanged.
+      fuzz_sound) printf '\x01' > "$corpus/seed_song"; printf '\x03' > "$corpus/seed_sample" ;;
       *) cp "$seed_dir/NUMS.TXT" "$corpus/seed" ;;
     esac
   fi

@@ -16,6 +16,7 @@ namespace {
 uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 uint32_t be16(const unsigned char* p) { return p[0] << 8 | p[1]; }
+uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
 
 }  // namespace
 
@@ -38,6 +39,31 @@ bool sndfile_read(const char* path, std::vector<char>* data) {
   return ok;
 }
 
+namespace {
+
+// A read position that never passes the end of the file.
+struct UniCursor {
+  const unsigned char* p;
+  size_t size, at;
+  bool take(size_t n) {
+    if (n > size - at) return false;
+    at += n;
+    return true;
+  }
+  bool string() { return at + 2 <= size && take(2 + le16(p + at)); }
+};
+
+constexpr uint32_t UNI_XM_PERIODS = 0x0001;   // module flag: a sample's speed is an XM finetune
+constexpr uint32_t UNI_INSTRUMENTS = 0x0004;  // module flag: instrument records follow the samples
+constexpr uint32_t UNI_MAX_FINETUNE = 255;    // finetune + 128, as the period tables are indexed
+constexpr uint32_t UNI_SAMPLE_16BIT = 0x0001;
+constexpr size_t UNI_SAMPLE_HEADER = 35;      // before the sample's name
+constexpr size_t UNI_INSTRUMENT_HEAD = 13;    // before the three envelopes
+constexpr size_t UNI_ENVELOPE_HEAD = 6;
+constexpr size_t UNI_NOTES = 120;
+
+}  // namespace
+
 const char* sndfile_check_module(const std::vector<char>& data) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   const size_t size = data.size();
@@ -45,22 +71,70 @@ const char* sndfile_check_module(const std::vector<char>& data) {
   if (std::memcmp(p, "APUN", 4) == 0) return "Unsupported UNI variant";
   if (std::memcmp(p, "UN0", 3) != 0) return nullptr;
   if (p[3] != '6') return "Unsupported UNI variant";
-  if (size < 24) return MikMod_strerror(MMERR_LOADING_HEADER);
+  const char* header = MikMod_strerror(MMERR_LOADING_HEADER);
+  if (size < 24) return header;
+  const uint32_t flags = be16(p + 5);
   const uint32_t channels = p[7];
   const uint32_t positions = be16(p + 9);
   const uint32_t patterns = be16(p + 11);
+  const uint32_t tracks = be16(p + 13);
+  const uint32_t instruments = be16(p + 15);
+  const uint32_t samples = be16(p + 17);
   if (channels < 1 || channels > 64) return "Bad channel count";
-  if (positions < 1 || patterns < 1) return MikMod_strerror(MMERR_LOADING_HEADER);
-  size_t at = 24;
-  for (int s = 0; s < 3; s++) {  // song name, original type, comment
-    if (at + 2 > size) return MikMod_strerror(MMERR_LOADING_HEADER);
-    at += 2 + le16(p + at);
-  }
-  if (at + positions > size) return MikMod_strerror(MMERR_LOADING_HEADER);
+  if (positions < 1 || patterns < 1) return header;
+  // Without instrument records an instrument byte is a sample number, believed below numins.
+  if (!(flags & UNI_INSTRUMENTS) && instruments > samples) return header;
+  UniCursor c{p, size, 24};
+  for (int s = 0; s < 3; s++)  // song name, original type, comment
+    if (!c.string()) return header;
+  const size_t orders = c.at;
+  if (!c.take(positions)) return header;
   for (uint32_t i = 0; i < positions; i++) {
     // 255 would become the end-of-song marker, which a song without wrap never leaves.
-    if (p[at + i] >= patterns || p[at + i] == 255) return "Order names a missing pattern";
+    if (p[orders + i] >= patterns || p[orders + i] == 255) return "Order names a missing pattern";
   }
+  if (!c.take(channels * 3)) return header;  // panning words, then volume bytes
+  // Every part the loader reads must lie inside the file: the counts in the header are
+  // only believed that far, so a small file cannot make the loader allocate for thousands
+  // of tracks or a sample of gigabytes.
+  std::vector<uint64_t> sample_bytes(samples);
+  for (uint32_t i = 0; i < samples; i++) {
+    const size_t at = c.at;
+    if (!c.take(UNI_SAMPLE_HEADER) || !c.string()) return header;
+    const uint32_t speed = be32(p + at + 2);
+    if ((flags & UNI_XM_PERIODS) && speed > UNI_MAX_FINETUNE) return header;
+    const uint32_t length = be32(p + at + 9);
+    // The loader clamps a loop's end to the sample, not its start, where a reversed or
+    // UST-looped sample begins to play.
+    const uint32_t loop_start = be32(p + at + 13);
+    if (loop_start > length) return header;
+    sample_bytes[i] = uint64_t(length) * (be16(p + at) & UNI_SAMPLE_16BIT ? 2 : 1);
+  }
+  if (flags & UNI_INSTRUMENTS) {
+    for (uint32_t i = 0; i < instruments; i++) {
+      if (!c.take(UNI_INSTRUMENT_HEAD)) return header;
+      for (int e = 0; e < 3; e++) {  // volume, panning and pitch envelopes
+        const size_t at = c.at;
+        if (!c.take(UNI_ENVELOPE_HEAD)) return header;
+        const uint32_t points = p[at + 1];
+        if (points > ENVPOINTS || !c.take(points * 4)) return header;
+      }
+      const size_t notes = c.at;
+      if (!c.take(2 * UNI_NOTES) || !c.string()) return header;
+      for (size_t n = 0; n < UNI_NOTES; n++)
+        if (p[notes + n] >= samples) return header;  // the player would index past the samples
+    }
+  }
+  const char* pattern = MikMod_strerror(MMERR_LOADING_PATTERN);
+  if (!c.take(size_t(patterns) * 2) || !c.take(size_t(patterns) * channels * 2)) return pattern;
+  const char* track = MikMod_strerror(MMERR_LOADING_TRACK);
+  for (uint32_t i = 0; i < tracks; i++) {
+    if (c.at + 2 > size) return track;
+    const uint32_t length = be16(p + c.at);
+    if (length == 0 || !c.take(2 + size_t(length))) return track;
+  }
+  for (uint64_t bytes : sample_bytes)
+    if (!c.take(size_t(bytes))) return MikMod_strerror(MMERR_LOADING_SAMPLEINFO);
   return nullptr;
 }
 

@@ -10,8 +10,10 @@ inline constexpr long SNDFILE_MAX_BYTES = 32L << 20;
 // Reads a whole file; false when it cannot be opened or read, or is larger than the limit.
 bool sndfile_read(const char* path, std::vector<char>* data);
 // A UNI file whose header would make libmikmod's loader write or read out of bounds
-// (channels outside 1..64, an order naming a missing pattern): the reason, else null.
-// Other formats pass; their loaders check themselves.
+// (channels outside 1..64, an order naming a missing pattern, an envelope of more points
+// than an instrument holds) or whose parts do not all lie inside the file (so that its
+// counts cannot make the loader allocate far more than the file holds): the reason, else
+// null. Other formats pass; their loaders check themselves.
 const char* sndfile_check_module(const std::vector<char>& data);
 // After loading: the order list must name existing patterns; an entry that does not (an
 // end marker, damage) ends the song there. Null when the song is playable, else the reason.

@@ -5,24 +5,18 @@
 
 #include "sound/clockdrv.h"
 #include "sound/sound.h"
+#include "tests/sound/render.h"
 
 namespace {
 
-uint64_t clock_us = 0;
-const SoundOutput output = {
-    .now_us = [] { return clock_us; },
-    .open = [](int, int, int) { return true; },
-    .write = [](const void*, size_t) {},
-    .queued = [] { return size_t{0}; },
-    .close = [] {},
-};
+using render::clock_us;
 
 void mixSong(benchmark::State& state, const char* file, uint16_t rate, int mode) {
   const std::string path = std::string(KIV_SHOW_DIR) + "/" + file;
   double played = 0;
   for (auto _ : state) {
     clock_us = 0;
-    sound_start_on(SoundSetup{rate, mode, false}, &output);
+    sound_start_on(SoundSetup{rate, mode, false}, &render::silent_output);
     Song* song = song_load(path.c_str());
     if (!song) {
       state.SkipWithError("song missing: build the songs target");

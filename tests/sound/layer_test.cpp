@@ -76,6 +76,7 @@ TEST_F(Layer, DamagedWavFilesAreRefusedWithTheirReason) {
 TEST_F(Layer, DamagedSongsAreRefusedNotPlayed) {
   const std::vector<uint8_t> good = readShow("act.uni");
   const size_t orders = 24 + 2 + 11 + 2 + 8 + 2;  // header, "Lights Down", "Composed", ""
+  const size_t samples = orders + 2 + 8 * 3;       // two orders, eight channels' panning and volume
   struct Case {
     const char* what;
     size_t at;
@@ -90,6 +91,14 @@ TEST_F(Layer, DamagedSongsAreRefusedNotPlayed) {
       {"string past the end", 24, {0xFF, 0xFF}, 0},
       {"cut inside the tracks", 0, {}, 3000},
       {"cut inside the header", 0, {}, 20},
+      // Counts the file cannot hold: the loader would allocate for every one of them.
+      {"65535 tracks", 13, {0xFF, 0xFF}, 0},
+      {"65535 samples", 17, {0xFF, 0xFF}, 0},
+      {"cut inside the last sample", 0, {}, good.size() - 1},
+      // Values the player would use to index past its tables.
+      {"instrument bytes past the samples", 15, {0x00, 0x08}, 0},
+      {"XM periods with speeds in hertz", 5, {0x00, 0x01}, 0},
+      {"a loop starting past its sample", samples + 13, {0x7F, 0xFF, 0xFF, 0xFF}, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> u = good;

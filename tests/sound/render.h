@@ -1,4 +1,5 @@
-// A clock the tests move by hand and a sink that keeps every frame, for driving the sound layer.
+// A clock the tests move by hand and a sink that keeps every frame (or none), for driving the
+// sound layer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,6 +32,15 @@ inline const SoundOutput output = {
     .close = [] {},
 };
 
+// The hand clock with a sink that keeps nothing, for runs that only need the mixing done.
+inline const SoundOutput silent_output = {
+    .now_us = [] { return clock_us; },
+    .open = [](int, int, int) { return true; },
+    .write = [](const void*, size_t) {},
+    .queued = [] { return size_t{0}; },
+    .close = [] {},
+};
+
 // Starts the layer on the hand clock at time 0 with an empty sink.
 inline bool start(uint16_t rate, int mode) {
   clock_us = 0;
@@ -41,7 +51,9 @@ inline bool start(uint16_t rate, int mode) {
 // The clock time at which frame `f` is due.
 inline uint64_t frame_us(uint64_t f, uint32_t rate) { return (f * 1000000 + rate - 1) / rate; }
 
+#ifdef KIV_SHOW_DIR
 inline std::string show_path(const char* file) { return std::string(KIV_SHOW_DIR) + "/" + file; }
+#endif
 
 // 16-bit samples of the sink.
 inline std::vector<int16_t> samples16() {
