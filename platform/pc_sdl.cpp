@@ -744,7 +744,8 @@ void pump() {
 }
 
 // Sleep until `deadline`, or until an IRQ 0 after the `seen`th when `wake_on_irq`; never past
-// the main flow's next event poll, unless the sleep ends soon enough after it anyway. Returns the IRQ 0 count at the wake-up.
+// the main flow's next event poll, unless the sleep ends soon enough after it anyway. Returns
+// the IRQ 0 count at the wake-up.
 uint64_t sleep_until(uint64_t deadline, bool wake_on_irq, uint64_t seen = 0) {
   if (pc_skip_active()) return irq_seq;  // a skip's clock moves only by skip_advance
   if (on_main()) {

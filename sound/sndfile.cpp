@@ -97,7 +97,7 @@ const char* sndfile_check_module(const std::vector<char>& data) {
   // Every part the loader reads must lie inside the file: the counts in the header are
   // only believed that far, so a small file cannot make the loader allocate for thousands
   // of tracks or a sample of gigabytes.
-  std::vector<uint64_t> sample_bytes(samples);
+  std::vector<uint64_t> sample_bytes;  // grows only with headers found inside the file
   for (uint32_t i = 0; i < samples; i++) {
     const size_t at = c.at;
     if (!c.take(UNI_SAMPLE_HEADER) || !c.string()) return header;
@@ -108,7 +108,7 @@ const char* sndfile_check_module(const std::vector<char>& data) {
     // UST-looped sample begins to play.
     const uint32_t loop_start = be32(p + at + 13);
     if (loop_start > length) return header;
-    sample_bytes[i] = uint64_t(length) * (be16(p + at) & UNI_SAMPLE_16BIT ? 2 : 1);
+    sample_bytes.push_back(uint64_t(length) * (be16(p + at) & UNI_SAMPLE_16BIT ? 2 : 1));
   }
   if (flags & UNI_INSTRUMENTS) {
     for (uint32_t i = 0; i < instruments; i++) {

@@ -40,6 +40,12 @@ TEST(FitPicture, PlacesTheFourThreePictureInTheWindow) {
   }
 }
 
+// A window's size, pixel width and scaling, as the painting tests try them.
+struct WindowShape {
+  int w, h, bpp;
+  bool integer;
+};
+
 // A window's pixels with guard bytes after each row's pixels and after the block.
 struct Window {
   int w, h, bpp, pitch;
@@ -87,11 +93,7 @@ void expect_picture(const Window& win, const PcPicture& p, const uint8_t* screen
 }
 
 TEST(ScalerPaint, FullPaintMatchesNearestSamplingInEveryShape) {
-  struct Case {
-    int w, h, bpp;
-    bool integer;
-  };
-  const Case cases[] = {
+  const WindowShape cases[] = {
       {960, 720, 4, false}, {1000, 700, 4, false}, {700, 1000, 4, false}, {1000, 800, 4, true},
       {200, 150, 4, true},  // clipped on all four sides
       {160, 100, 4, false}, // shrunk: some display rows and columns are not shown at all
@@ -101,7 +103,7 @@ TEST(ScalerPaint, FullPaintMatchesNearestSamplingInEveryShape) {
   test_screen(screen);
   uint32_t colours[256];
   test_colours(colours);
-  for (const Case& c : cases) {
+  for (const WindowShape& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " integer " << c.integer);
     Window win(c.w, c.h, c.bpp);
     PcScaler scaler;
@@ -209,11 +211,7 @@ TEST(DirtySpans, RunFromTheFirstToTheLastPixelThatLooksDifferent) {
 // Painting each dirty row's span alone over the old picture gives the new one in every window
 // shape, and no window pixel outside the areas the paints return is written.
 TEST(ScalerPaint, RepaintingTheDirtySpansGivesTheFullPicture) {
-  struct Case {
-    int w, h, bpp;
-    bool integer;
-  };
-  const Case cases[] = {
+  const WindowShape cases[] = {
       {1280, 960, 4, false}, {1600, 1200, 4, false}, {320, 240, 4, false}, {1000, 700, 4, false},
       {200, 150, 4, true}, {160, 100, 4, false}, {641, 481, 2, false}, {333, 250, 3, false},
   };
@@ -233,7 +231,7 @@ TEST(ScalerPaint, RepaintingTheDirtySpansGivesTheFullPicture) {
   test_colours(old_colours);
   std::memcpy(colours, old_colours, sizeof colours);
   colours[colour] ^= 0x00FF00FFu;
-  for (const Case& c : cases) {
+  for (const WindowShape& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << " integer " << c.integer);
     Window win(c.w, c.h, c.bpp);
     PcScaler scaler;
